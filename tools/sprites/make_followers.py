@@ -1,0 +1,761 @@
+#!/usr/bin/env python3
+"""Build data/sprites/followers.txt from the hand-drawn parts below.
+
+Each bird is drawn as fill only; the black outline is added around it, so a
+wing in any position keeps a clean one-pixel edge. Shadows are the white
+silhouettes of the finished frames.
+
+Art characters:
+  . transparent          x  erase (in an overlay)
+  0 1 2  fill shades that get an outline
+  3      black (never grows an outline: thin legs, beaks, stripes)
+  a b c  shades 0 1 2 that grow no outline (tips, thin details)
+  e      the eye: black, drawn as a closed lid in blink frames
+  E      eye white (light), closed with the lid in blink frames (owl)
+
+usage: make_followers.py [OUT.txt]   (default: data/sprites/followers.txt)
+"""
+import os
+import sys
+
+OUTLINED = set('012E')
+FINAL = {'0': '0', '1': '1', '2': '2', '3': '3', 'a': '0', 'b': '1', 'c': '2',
+         'e': '3', 'E': '0', 'o': '3'}
+
+
+def art(text):
+    rows = [r.strip() for r in text.strip('\n').split('\n')]
+    return [r for r in rows if r]
+
+
+class Canvas:
+    def __init__(self, w, h):
+        self.w, self.h = w, h
+        self.px = [['.'] * w for _ in range(h)]
+
+    def copy(self):
+        c = Canvas(self.w, self.h)
+        c.px = [row[:] for row in self.px]
+        return c
+
+    def paste(self, rows, x=0, y=0):
+        for j, row in enumerate(rows):
+            for i, ch in enumerate(row):
+                if ch == '.':
+                    continue
+                X, Y = x + i, y + j
+                if not (0 <= X < self.w and 0 <= Y < self.h):
+                    raise ValueError(f'art pixel outside the {self.w}x{self.h} frame at {X},{Y}')
+                self.px[Y][X] = '.' if ch == 'x' else ch
+        return self
+
+    def recolour(self, mapping):
+        self.px = [[mapping.get(ch, ch) for ch in row] for row in self.px]
+        return self
+
+    def outline(self):
+        out = [row[:] for row in self.px]
+        for y in range(self.h):
+            for x in range(self.w):
+                if self.px[y][x] != '.':
+                    continue
+                for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)):
+                    X, Y = x + dx, y + dy
+                    if 0 <= X < self.w and 0 <= Y < self.h and self.px[Y][X] in OUTLINED:
+                        out[y][x] = 'o'
+                        break
+        for y in range(self.h):
+            for x in range(self.w):
+                edge = x in (0, self.w - 1) or y in (0, self.h - 1)
+                if edge and self.px[y][x] in OUTLINED:
+                    raise ValueError(f'fill touches the frame edge at {x},{y}: no room for the outline')
+        self.px = out
+        return self
+
+    def rows(self):
+        return [''.join(FINAL.get(ch, ch) for ch in row) for row in self.px]
+
+
+def frame(w, h, layers, blink=None):
+    """layers: (rows, x, y) pasted in order; blink: lid mapping or None."""
+    c = Canvas(w, h)
+    for rows, x, y in layers:
+        c.paste(rows, x, y)
+    if blink is not None:
+        c.recolour(blink)
+    return c.outline().rows()
+
+
+LID = {'e': 'c'}
+BIRDS = {}
+
+
+def bird(fn):
+    BIRDS[fn.__name__] = fn
+    return fn
+
+
+# ---------------------------------------------------------------- dove
+@bird
+def dove():
+    W, H = 16, 16
+    body = art("""
+        ..000.........
+        .00e0.........
+        cc0000........
+        ..00000.......
+        ..000001......
+        .0000001111...
+        .00000111112..
+        .00000111122..
+        ..000011112222
+        ...000111..222
+        ....000.......
+    """)
+    feet = art("""
+        3.3
+    """)
+    idle = [
+        frame(W, H, [(body, 1, 3), (feet, 5, 14)]),
+        frame(W, H, [(body, 1, 3), (feet, 5, 14)]),
+        frame(W, H, [(body, 1, 3), (feet, 5, 14)], blink=LID),
+        frame(W, H, [(body, 1, 4), (feet, 5, 14)]),
+    ]
+    fbody = art("""
+        .000...........
+        .0e00..........
+        cc00000000.....
+        ..0000000000222
+        ...00000000222.
+        .....00000.....
+    """)
+    up = art("""
+        ........22
+        .......122
+        ......1112
+        .....1111.
+        ....1111..
+        ....111...
+        ...111....
+    """)
+    mid = art("""
+        ...11111122
+        ....111112.
+    """)
+    down = art("""
+        ...1111....
+        ....1111...
+        ....11111..
+        .....1112..
+        ......122..
+        .......2...
+    """)
+    far = art("""
+        .2
+        22
+    """)
+    fly = [
+        frame(W, H, [(far, 9, 5), (fbody, 0, 6), (up, 2, 1)]),
+        frame(W, H, [(fbody, 0, 6), (mid, 3, 7)]),
+        frame(W, H, [(fbody, 0, 5), (down, 3, 8)]),
+        frame(W, H, [(fbody, 0, 6), (mid, 3, 7)]),
+    ]
+    return idle, fly
+
+
+# ---------------------------------------------------------------- chicken
+@bird
+def chicken():
+    W, H = 16, 16
+    body = art("""
+        ...2.2........
+        ..2222........
+        ..0000......2.
+        .00e00.....22.
+        aa0000....222.
+        .c00000..0222.
+        .c000000002222
+        ..000001111222
+        ..000011111112
+        ..00000111111.
+        ...000000000..
+        .....00000....
+    """)
+    legs = art("""
+        .3..3.
+        .3..3.
+        33.33.
+    """)
+    idle = [
+        frame(W, H, [(body, 1, 1), (legs, 4, 13)]),
+        frame(W, H, [(body, 1, 1), (legs, 4, 13)], blink=LID),
+        frame(W, H, [(body, 1, 2), (legs, 4, 13)]),
+    ]
+    fbody = art("""
+        ..2.2.........
+        .22222........
+        .00000.....22.
+        00e000....222.
+        a000000002222.
+        c0000000000222
+        .000000000000.
+        ..0000000000..
+        ....000000....
+    """)
+    dangle = art("""
+        .3..3.
+        .33.33
+    """)
+    up = art("""
+        .....22
+        ...1122
+        ..11112
+        .11111.
+        .1111..
+        .111...
+        .111...
+        ..11...
+    """)
+    mid = art("""
+        111111122
+        .11111122
+        ..11112..
+    """)
+    down = art("""
+        .11111.
+        ..11111
+        ..11112
+        ...1122
+        ....22.
+    """)
+    fly = [
+        frame(W, H, [(fbody, 1, 5), (dangle, 7, 14), (up, 5, 1)]),
+        frame(W, H, [(fbody, 1, 5), (dangle, 7, 14), (mid, 5, 8)]),
+        frame(W, H, [(fbody, 1, 4), (dangle, 7, 13), (down, 5, 9)]),
+        frame(W, H, [(fbody, 1, 5), (dangle, 7, 14), (mid, 5, 8)]),
+    ]
+    return idle, fly
+
+
+# ---------------------------------------------------------------- pigeon
+@bird
+def pigeon():
+    W, H = 16, 16
+    # the head bobs on its own: back, forward, back, blink
+    head = art("""
+        ..111
+        .1e11
+        3a111
+    """)
+    body = art("""
+        ...2221.......
+        ..222011......
+        .1220011......
+        .11200111.....
+        11111111111...
+        11111122221...
+        .1111111111...
+        .11111222222..
+        ..11111111222.
+        ...111111.3333
+        .....11.......
+    """)
+    feet = art("""
+        3.3
+    """)
+    idle = [
+        frame(W, H, [(body, 1, 4), (head, 1, 1), (feet, 5, 15)]),
+        frame(W, H, [(body, 1, 4), (head, 0, 2), (feet, 5, 15)]),
+        frame(W, H, [(body, 1, 4), (head, 1, 1), (feet, 5, 15)]),
+        frame(W, H, [(body, 1, 4), (head, 1, 1), (feet, 5, 15)], blink=LID),
+    ]
+    fbody = art("""
+        ..111..........
+        .1e11..........
+        3a1122.........
+        ..12002111111..
+        ...11111111133.
+        ....1111111133.
+        .....1111......
+    """)
+    up = art("""
+        ........33
+        .......123
+        ......1122
+        .....1121.
+        ....2211..
+        ....111...
+        ...111....
+    """)
+    mid = art("""
+        ...11212133
+        ....1212113
+    """)
+    down = art("""
+        ..1111....
+        ...2211...
+        ....1121..
+        .....1122.
+        ......123.
+        .......3..
+    """)
+    far = art("""
+        .3
+        23
+    """)
+    fly = [
+        frame(W, H, [(far, 10, 6), (fbody, 1, 6), (up, 2, 1)]),
+        frame(W, H, [(fbody, 1, 6), (mid, 3, 8)]),
+        frame(W, H, [(fbody, 1, 5), (down, 3, 9)]),
+        frame(W, H, [(fbody, 1, 6), (mid, 3, 8)]),
+    ]
+    return idle, fly
+
+
+# ---------------------------------------------------------------- reindeer
+@bird
+def reindeer():
+    W, H = 16, 16
+    antlers = art("""
+        3.3..3.3
+        3..3.3.3
+        .3..33..
+        ..33....
+    """)
+    head = art("""
+        ..000c
+        .0e00.
+        20000.
+        .0002.
+    """)
+    body = art("""
+        ...2222222220.
+        ..20222222222c
+        ..2002222222..
+        ...00000022...
+    """)
+    legs = art("""
+        .3.3....3.3
+        .3.3....3.3
+        .3.3....3.3
+    """)
+    idle = [
+        frame(W, H, [(antlers, 1, 0), (head, 1, 4), (body, 1, 8), (legs, 3, 12)]),
+        frame(W, H, [(antlers, 1, 0), (head, 1, 4), (body, 1, 8), (legs, 3, 12)], blink=LID),
+        frame(W, H, [(antlers, 1, 0), (head, 1, 4), (body, 1, 8), (legs, 3, 12)]),
+        frame(W, H, [(antlers, 1, 1), (head, 1, 5), (body, 1, 8), (legs, 3, 12)]),
+    ]
+    fbody = body
+    stretch = art("""
+        ..3.........33
+        .3.3......33..
+        3.3.......3...
+        .3............
+    """)
+    half = art("""
+        ..33.......3.
+        .3..3.....3.3
+        ....3.....3.3
+        .............
+    """)
+    tuck = art("""
+        ..3333...333.
+        ......3...33.
+        ......3......
+        .............
+    """)
+    fly = []
+    for legs_, dy in ((stretch, 0), (half, 1), (tuck, 1), (half, 0)):
+        fly.append(frame(W, H, [(antlers, 1, 0 + dy), (head, 1, 4 + dy), (fbody, 1, 8 + dy),
+                                (legs_, 1, 12 + dy)]))
+    return idle, fly
+
+
+# ---------------------------------------------------------------- bee
+@bird
+def bee():
+    W, H = 16, 16
+    feelers = art("""
+        3..3
+        .3.3
+        ..3.
+    """)
+    head = art("""
+        .222
+        2Ee2
+        2222
+        .22.
+    """)
+    body = art("""
+        ..0330033..
+        .003300330.
+        0003300330033
+        0003300330033
+        .003300330.
+        ..0330033..
+    """)
+    legs = art("""
+        3.3.3
+        3.3.3
+    """)
+    folded = art("""
+        ....111
+        ..11111
+        111111.
+    """)
+    up = art("""
+        ..111.
+        .10111
+        .11011
+        .1111.
+        ..11..
+    """)
+    back = art("""
+        ....111.
+        ..110011
+        1111111.
+        .1111...
+    """)
+    lid = {'e': 'c', 'E': 'c'}
+    idle = [
+        frame(W, H, [(feelers, 1, 3), (body, 2, 7), (head, 1, 6), (folded, 6, 4), (legs, 6, 13)]),
+        frame(W, H, [(feelers, 1, 3), (body, 2, 7), (head, 1, 6), (folded, 6, 4), (legs, 6, 13)], blink=lid),
+        frame(W, H, [(feelers, 1, 4), (body, 2, 8), (head, 1, 7), (folded, 6, 5), (legs, 6, 14)]),
+    ]
+    fly = []
+    for wing, wx, wy, dy in ((up, 5, 1, 0), (back, 6, 3, 1), (up, 5, 1, 1), (back, 6, 3, 0)):
+        fly.append(frame(W, H, [(feelers, 1, 3 + dy), (body, 2, 7 + dy), (head, 1, 6 + dy),
+                                (wing, wx, wy + dy), (legs, 6, 13 + dy)]))
+    return idle, fly
+
+
+# ---------------------------------------------------------------- penguin
+@bird
+def penguin():
+    W, H = 16, 16
+    body = art("""
+        ...3333...
+        ..333333..
+        .3eE33333.
+        aa3333333.
+        ..3033333.
+        ..00333333
+        .000333333
+        .000333333
+        .000033333
+        .000033333
+        ..00003333
+        ...00033..
+    """)
+    flipper = art("""
+        33
+        33
+        .33
+        ..3
+    """)
+    feet = art("""
+        aaa.aa
+    """)
+    lid = {'e': '3', 'E': '3'}
+    idle = [
+        frame(W, H, [(body, 3, 2), (flipper, 7, 8), (feet, 4, 14)]),
+        frame(W, H, [(body, 3, 2), (flipper, 7, 8), (feet, 4, 14)], blink=lid),
+        frame(W, H, [(body, 3, 2), (flipper, 7, 8), (feet, 4, 14)]),
+        frame(W, H, [(body, 3, 3), (flipper, 7, 9), (feet, 4, 14)]),
+    ]
+    fbody = art("""
+        ..3333........
+        .3eE333333....
+        aa33333333333.
+        ..00000333333a
+        ...000000033.a
+        .....00000....
+    """)
+    up = art("""
+        ...2
+        ..2.
+        .2..
+        2...
+    """)
+    back = art("""
+        ....2
+        .222.
+    """)
+    down = art("""
+        2...
+        .2..
+        ..2.
+        ...2
+    """)
+    fly = [
+        frame(W, H, [(fbody, 1, 6), (up, 6, 3)]),
+        frame(W, H, [(fbody, 1, 6), (back, 7, 5)]),
+        frame(W, H, [(fbody, 1, 5), (down, 6, 9)]),
+        frame(W, H, [(fbody, 1, 6), (back, 7, 5)]),
+    ]
+    return idle, fly
+
+
+# ---------------------------------------------------------------- parrot
+@bird
+def parrot():
+    W, H = 16, 16
+    body = art("""
+        .....111..
+        ..221111..
+        .2220e01..
+        2222001...
+        2.2.1111..
+        ....111122
+        ....111222
+        ....112222
+        ....112222
+    """)
+    tail = art("""
+        .....1222.
+        ......222.
+        .......22.
+        .......22.
+        ........2.
+    """)
+    feet = art("""
+        3.3
+    """)
+    idle = [
+        frame(W, H, [(tail, 2, 10), (body, 2, 1), (feet, 6, 11)]),
+        frame(W, H, [(tail, 2, 10), (body, 2, 1), (feet, 6, 11)], blink=LID),
+        frame(W, H, [(tail, 2, 10), (body, 2, 2), (feet, 6, 11)]),
+    ]
+    fbody = art("""
+        ..1111........
+        220e01111.....
+        22200111111...
+        2.2.1111111222
+        ....1111111222
+    """)
+    up = art("""
+        .......22
+        ......222
+        .....2222
+        ....2222.
+        ...2222..
+        ...222...
+        ..222....
+    """)
+    mid = art("""
+        ..222222222
+        ...22222222
+    """)
+    down = art("""
+        ..2222....
+        ...22222..
+        ....22222.
+        .....2222.
+        ......222.
+        .......2..
+    """)
+    far = art("""
+        .2
+        22
+    """)
+    fly = [
+        frame(W, H, [(far, 11, 5), (fbody, 1, 6), (up, 3, 1)]),
+        frame(W, H, [(fbody, 1, 6), (mid, 4, 7)]),
+        frame(W, H, [(fbody, 1, 5), (down, 4, 8)]),
+        frame(W, H, [(fbody, 1, 6), (mid, 4, 7)]),
+    ]
+    return idle, fly
+
+
+# ---------------------------------------------------------------- owl
+@bird
+def owl():
+    W, H = 16, 16
+    # the owl looks at us; its pupils look the way it faces
+    head = art("""
+        22........22
+        .222....222.
+        222222222222
+        22EE2222EE22
+        2EeEE22EeEE2
+        2EeEE22EeEE2
+        22EE2aa2EE22
+        .22222a2222.
+    """)
+    lids = art("""
+        .22....22.
+        2222..2222
+        3333..3333
+        .33....33.
+    """)
+    body = art("""
+        2100000012
+        2102002012
+        2100000012
+        .21020012.
+        ..211112..
+    """)
+    talons = art("""
+        3.3..3.3
+    """)
+    lid = {}
+    idle = [
+        frame(W, H, [(body, 3, 9), (head, 2, 1), (talons, 4, 14)]),
+        frame(W, H, [(body, 3, 9), (head, 2, 1), (talons, 4, 14)]),
+        frame(W, H, [(body, 3, 9), (head, 2, 1), (lids, 3, 4), (talons, 4, 14)]),
+        frame(W, H, [(body, 3, 9), (head, 2, 2), (talons, 4, 14)]),
+    ]
+    # in flight the head turns to face us over a side-on body
+    fhead = art("""
+        2.......2
+        22.....22
+        222222222
+        2EEE2EEE2
+        2EeE2EeE2
+        2EEEaEEE2
+        .222a222.
+        ..22222..
+    """)
+    fbody = art("""
+        ..1111111.
+        .111111111
+        .00000111.
+        ..0000....
+    """)
+    up = art("""
+        .....22
+        ....122
+        ...1112
+        ..1111.
+        .1111..
+        .111...
+    """)
+    mid = art("""
+        .11111122
+        ..1111112
+    """)
+    down = art("""
+        .1111...
+        ..11111.
+        ...11112
+        ....1122
+        .....22.
+    """)
+    far = art("""
+        .2
+        22
+    """)
+    feet = art("""
+        3.3
+    """)
+    fly = [
+        frame(W, H, [(far, 12, 4), (fbody, 5, 7), (up, 6, 1), (fhead, 1, 4), (feet, 8, 11)]),
+        frame(W, H, [(fbody, 5, 7), (mid, 6, 7), (fhead, 1, 4), (feet, 8, 11)]),
+        frame(W, H, [(fbody, 5, 6), (down, 6, 8), (fhead, 1, 3), (feet, 8, 10)]),
+        frame(W, H, [(fbody, 5, 7), (mid, 6, 7), (fhead, 1, 4), (feet, 8, 11)]),
+    ]
+    return idle, fly
+
+
+# ---------------------------------------------------------------- bat
+@bird
+def bat():
+    W, H = 16, 16
+    # roosting bats hang head down, wrapped in their wings
+    hang = art("""
+        ..3..3..
+        ..3..3..
+        .222222.
+        22222222
+        23222232
+        22322322
+        22322322
+        .232232.
+        .222222.
+        ..3333..
+        .2a22a2.
+        .222222.
+        .22..22.
+        .2....2.
+    """)
+    sway = art("""
+        ...3..3.
+        ..3..3..
+    """)
+    idle = [
+        frame(W, H, [(hang, 4, 1)]),
+        frame(W, H, [(hang, 4, 1)], blink={'a': '3'}),
+        frame(W, H, [(hang, 4, 1)]),
+        frame(W, H, [(hang, 4, 1), (sway, 4, 1)]),
+    ]
+    body = art("""
+        3...3
+        33333
+        3a3a3
+        33333
+        .333.
+        ..3..
+    """)
+    wings = [art("""
+        2...........2
+        22.........22
+        .22.......22.
+        .222.....222.
+        ..222...222..
+        ..2.2...2.2..
+    """), art("""
+        .............
+        .............
+        2...........2
+        32.........23
+        2322.....2232
+        22322...22322
+        2.2.2...2.2.2
+    """), art("""
+        .............
+        .............
+        .............
+        .............
+        ...22...22...
+        ..222...222..
+        .2222...2222.
+        .2.22...22.2.
+        2..2.....2..2
+    """)]
+    fly = []
+    for i, dy in ((0, 1), (1, 1), (2, 0), (1, 0)):
+        fly.append(frame(W, H, [(wings[i], 1, 3 + dy), (body, 5, 4 + dy)]))
+    return idle, fly
+
+
+def build():
+    out = ['# Follower birds: roosting and flying frames, facing left, with their',
+           '# shadows (white silhouettes, frame for frame). Generated by',
+           '# tools/sprites/make_followers.py; edit the generator, not this file.', '']
+    for name, fn in BIRDS.items():
+        idle, fly = fn()
+        for anim, frames in (('idle', idle), ('flying', fly)):
+            sizes = {(len(f[0]), len(f)) for f in frames}
+            if len(sizes) != 1:
+                raise ValueError(f'{name}_{anim}: frames differ in size {sizes}')
+            for kind, mapper in (('', None), ('_shadow', 'W')):
+                for i, f in enumerate(frames):
+                    w, h = len(f[0]), len(f)
+                    out.append(f'sprite {name}_{anim}{kind}_{i} {w} {h}')
+                    for row in f:
+                        out.append(row if mapper is None else
+                                   ''.join('.' if ch == '.' else 'W' for ch in row))
+                out.append('')
+    return '\n'.join(out)
+
+
+def main(argv):
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    path = argv[1] if len(argv) > 1 else os.path.join(root, 'data', 'sprites', 'followers.txt')
+    text = build()
+    with open(path, 'w', encoding='utf-8') as f:
+        f.write(text)
+
+
+if __name__ == '__main__':
+    main(sys.argv)
