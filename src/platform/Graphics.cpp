@@ -1,0 +1,376 @@
+#include "platform/Graphics.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+#pragma GCC diagnostic pop
+
+#include "platform/Log.h"
+#include "platform/Object.h"
+#include "platform/Resources.h"
+#include "platform/Runtime.h"
+#include "platform/Scene.h"
+#include "platform/Settings.h"
+
+namespace soar {
+
+namespace {
+
+SDL_Window* Win(void* p) { return static_cast<SDL_Window*>(p); }
+SDL_Renderer* Ren(void* p) { return static_cast<SDL_Renderer*>(p); }
+SDL_Texture* Tex(void* p) { return static_cast<SDL_Texture*>(p); }
+
+constexpr int kAtlasSize = 1024;
+
+Uint8 ToByte(float v) { return static_cast<Uint8>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+
+const char* kDefaultBindings[] = {
+    "Left,A", "Right,D", "Up,W", "Down,S", "Space", "Escape,AC Back", "Backspace", "Return,Keypad Enter",
+};
+const char* kBindingKeys[] = {
+    "keys.left", "keys.right", "keys.up", "keys.down", "keys.space", "keys.back", "keys.backspace", "keys.enter",
+};
+
+}  // namespace
+
+Graphics::Graphics(const std::string& title, int width, int height, bool headless, bool fullscreen)
+    : headless_(headless), fullscreen_(fullscreen) {
+    if (headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    SDL_SetHint(SDL_HINT_APP_NAME, title.c_str());
+    Uint32 systems = SDL_INIT_VIDEO | SDL_INIT_EVENTS | (headless ? 0u : SDL_INIT_GAMECONTROLLER);
+    if (SDL_InitSubSystem(systems) != 0) {
+        error_ = std::string("cannot start video: ") + SDL_GetError();
+        return;
+    }
+    Uint32 flags = headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE;
+    if (fullscreen && !headless) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (!window_) {
+        error_ = std::string("cannot open a window: ") + SDL_GetError();
+        return;
+    }
+    Uint32 rflags = SDL_RENDERER_TARGETTEXTURE |
+                    (headless ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    renderer_ = SDL_CreateRenderer(Win(window_), -1, rflags);
+    if (!renderer_ && !headless) renderer_ = SDL_CreateRenderer(Win(window_), -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+        error_ = std::string("cannot draw: ") + SDL_GetError();
+        return;
+    }
+    SDL_SetRenderDrawBlendMode(Ren(renderer_), SDL_BLENDMODE_BLEND);
+    int w = width, h = height;
+    SDL_GetRendererOutputSize(Ren(renderer_), &w, &h);
+    Layout(w, h);
+    bindings_.resize(static_cast<int>(Key::Count));
+    if (!headless) OpenControllers();
+}
+
+Graphics::~Graphics() {
+    for (void* c : controllers_) SDL_GameControllerClose(static_cast<SDL_GameController*>(c));
+    for (void* t : atlases_) SDL_DestroyTexture(Tex(t));
+    if (target_) SDL_DestroyTexture(Tex(target_));
+    if (renderer_) SDL_DestroyRenderer(Ren(renderer_));
+    if (window_) SDL_DestroyWindow(Win(window_));
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+}
+
+void Graphics::Layout(int windowW, int windowH) {
+    windowW_ = std::max(1, windowW);
+    windowH_ = std::max(1, windowH);
+    scale_ = std::max(1, windowH_ / kViewHeight);
+    int w = std::max(kViewHeight * 2 / 3, windowW_ / scale_);
+    offsetX_ = (windowW_ - w * scale_) / 2;
+    offsetY_ = (windowH_ - kViewHeight * scale_) / 2;
+    if (w == viewW_ && target_) return;
+    viewW_ = w;
+    if (target_) SDL_DestroyTexture(Tex(target_));
+    target_ = SDL_CreateTexture(Ren(renderer_), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, viewW_, viewH_);
+}
+
+void Graphics::UploadSprites(Resources& resources) {
+    if (!renderer_) return;
+    auto& all = resources.sprites();
+    int x = 0, y = 0, shelf = 0;
+    SDL_Texture* atlas = nullptr;
+    std::vector<std::uint32_t> page;
+    auto flush = [&] {
+        if (!atlas) return;
+        SDL_UpdateTexture(atlas, nullptr, page.data(), kAtlasSize * 4);
+        atlas = nullptr;
+    };
+    for (std::size_t i = uploaded_; i < all.size(); ++i) {
+        Sprite& s = *all[i];
+        if (s.width > kAtlasSize || s.height > kAtlasSize) {
+            Log::Write("graphics: sprite '" + s.name + "' is larger than an atlas page");
+            continue;
+        }
+        if (x + s.width > kAtlasSize) {
+            x = 0;
+            y += shelf + 1;
+            shelf = 0;
+        }
+        if (!atlas || y + s.height > kAtlasSize) {
+            flush();
+            atlas = SDL_CreateTexture(Ren(renderer_), SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, kAtlasSize,
+                                      kAtlasSize);
+            SDL_SetTextureBlendMode(atlas, SDL_BLENDMODE_BLEND);
+            atlases_.push_back(atlas);
+            page.assign(static_cast<std::size_t>(kAtlasSize) * kAtlasSize, 0);
+            x = y = shelf = 0;
+        }
+        for (int r = 0; r < s.height; ++r)
+            std::copy_n(s.pixels.begin() + static_cast<long>(r) * s.width, s.width,
+                        page.begin() + static_cast<long>(y + r) * kAtlasSize + x);
+        s.texture = atlas;
+        s.atlasX = x;
+        s.atlasY = y;
+        x += s.width + 1;
+        shelf = std::max(shelf, s.height);
+    }
+    flush();
+    uploaded_ = all.size();
+}
+
+void Graphics::Draw(Scene& scene) {
+    if (!renderer_) return;
+    SDL_Renderer* r = Ren(renderer_);
+    Camera& cam = scene.camera();
+    SDL_SetRenderTarget(r, Tex(target_));
+    Color bg = cam.backgroundColor;
+    SDL_SetRenderDrawColor(r, ToByte(bg.r), ToByte(bg.g), ToByte(bg.b), 255);
+    SDL_RenderClear(r);
+
+    float ortho = cam.orthographicSize > 0 ? cam.orthographicSize : 1.2f;
+    float ppu = viewH_ / (2 * ortho);
+    float k = ppu / kPixelsPerUnit;
+    float halfW = viewW_ / (2 * ppu) + 1.2f, halfH = ortho + 1.2f;
+    float camPx = std::round(cam.position.x * ppu), camPy = std::round(cam.position.y * ppu);
+
+    struct Item {
+        float z;
+        const SpriteRenderer* renderer;
+        Vec3 position;
+        float rotation;
+        Vec3 scale;
+    };
+    std::vector<Item> items;
+    items.reserve(512);
+    for (const SpriteRenderer* sr : scene.renderers()) {
+        if (!sr || !sr->enabled || !sr->sprite || !sr->sprite->texture) continue;
+        const Object& o = sr->object();
+        if (!o.activeInHierarchy() || o.destroyed()) continue;
+        Vec3 p = o.position();
+        if (std::abs(p.x - cam.position.x) > halfW || std::abs(p.y - cam.position.y) > halfH) continue;
+        if (sr->color.a <= 0) continue;
+        items.push_back({p.z, sr, p, o.rotation(), o.lossyScale()});
+    }
+    // Farther first; equal depths keep the order they were made in.
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.z > b.z; });
+
+    for (const Item& it : items) {
+        const Sprite& s = *it.renderer->sprite;
+        SDL_Texture* tex = Tex(s.texture);
+        float sx = std::abs(it.scale.x) * k, sy = std::abs(it.scale.y) * k;
+        if (sx == 0 || sy == 0) continue;
+        bool flipX = it.scale.x < 0, flipY = it.scale.y < 0;
+        float px = static_cast<float>(flipX ? s.width - s.pivotX : s.pivotX);
+        float py = static_cast<float>(flipY ? s.height - s.pivotY : s.pivotY);
+        float X = it.position.x * ppu - camPx + viewW_ / 2.f;
+        float Y = viewH_ / 2.f - (it.position.y * ppu - camPy);
+        SDL_FRect dst{X - px * sx, Y - py * sy, s.width * sx, s.height * sy};
+        float angle = -it.rotation;
+        bool straight = std::fmod(std::abs(angle), 360.f) < 0.01f;
+        if (straight) {
+            dst.x = std::round(dst.x);
+            dst.y = std::round(dst.y);
+        }
+        SDL_Rect src{s.atlasX, s.atlasY, s.width, s.height};
+        SDL_FPoint center{px * sx, py * sy};
+        const Color& c = it.renderer->color;
+        SDL_SetTextureColorMod(tex, ToByte(c.r), ToByte(c.g), ToByte(c.b));
+        SDL_SetTextureAlphaMod(tex, ToByte(c.a));
+        int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+        SDL_RenderCopyExF(r, tex, &src, &dst, straight ? 0.0 : angle, &center, static_cast<SDL_RendererFlip>(flip));
+    }
+
+    SDL_SetRenderTarget(r, nullptr);
+    if (headless_) return;
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    SDL_Rect out{offsetX_, offsetY_, viewW_ * scale_, viewH_ * scale_};
+    SDL_RenderCopy(r, Tex(target_), nullptr, &out);
+    SDL_RenderPresent(r);
+}
+
+bool Graphics::SavePng(const std::filesystem::path& file, std::string& error) {
+    if (!renderer_) {
+        error = "nothing is drawn: " + error_;
+        return false;
+    }
+    SDL_Renderer* r = Ren(renderer_);
+    std::vector<std::uint32_t> view(static_cast<std::size_t>(viewW_) * viewH_);
+    SDL_SetRenderTarget(r, Tex(target_));
+    int rc = SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ABGR8888, view.data(), viewW_ * 4);
+    SDL_SetRenderTarget(r, nullptr);
+    if (rc != 0) {
+        error = std::string("cannot read the frame: ") + SDL_GetError();
+        return false;
+    }
+    int W = viewW_ * scale_, H = viewH_ * scale_;
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(W) * H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            out[static_cast<std::size_t>(y) * W + x] = view[static_cast<std::size_t>(y / scale_) * viewW_ + x / scale_] | 0xff000000u;
+    if (!file.parent_path().empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(file.parent_path(), ec);
+    }
+    if (!stbi_write_png(file.string().c_str(), W, H, 4, out.data(), W * 4)) {
+        error = "cannot write " + file.string();
+        return false;
+    }
+    return true;
+}
+
+void Graphics::SetFullscreen(bool on) {
+    if (!window_ || headless_) return;
+    fullscreen_ = on;
+    SDL_SetWindowFullscreen(Win(window_), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void Graphics::LoadKeyBindings(const Settings& settings) {
+    for (int k = 0; k < static_cast<int>(Key::Count); ++k) {
+        std::string list = settings.GetString(kBindingKeys[k], kDefaultBindings[k]);
+        std::vector<int> codes;
+        std::stringstream ss(list);
+        std::string name;
+        while (std::getline(ss, name, ',')) {
+            SDL_Scancode sc = SDL_GetScancodeFromName(name.c_str());
+            if (sc == SDL_SCANCODE_UNKNOWN) Log::Write(std::string("settings: ") + kBindingKeys[k] + " names no key: '" + name + "'");
+            else codes.push_back(sc);
+        }
+        bindings_[k] = std::move(codes);
+    }
+}
+
+void Graphics::OpenControllers() {
+    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+        if (SDL_IsGameController(i))
+            if (SDL_GameController* c = SDL_GameControllerOpen(i)) controllers_.push_back(c);
+}
+
+Vec2 Graphics::ToScreen(int wx, int wy) const {
+    return {static_cast<float>(wx - offsetX_), static_cast<float>(drawnHeight() - (wy - offsetY_))};
+}
+
+bool Graphics::PollEvents(Input& input, Runtime& runtime) {
+    bool open = true;
+    SDL_Event e;
+    int winW = windowW_, winH = windowH_;
+    if (window_) SDL_GetWindowSize(Win(window_), &winW, &winH);
+    float dpiX = winW > 0 ? static_cast<float>(windowW_) / winW : 1, dpiY = winH > 0 ? static_cast<float>(windowH_) / winH : 1;
+    auto mouse = [&](int x, int y) { return ToScreen(static_cast<int>(x * dpiX), static_cast<int>(y * dpiY)); };
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT: open = false; break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    int w = 0, h = 0;
+                    SDL_GetRendererOutputSize(Ren(renderer_), &w, &h);
+                    Layout(w, h);
+                } else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                    runtime.NotifyApplicationPause(true);
+                } else if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
+                    runtime.NotifyApplicationPause(false);
+                }
+                break;
+            case SDL_KEYDOWN:
+                if (!e.key.repeat && (e.key.keysym.sym == SDLK_F11 ||
+                                      (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))))
+                    SetFullscreen(!fullscreen_);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.button != SDL_BUTTON_LEFT) break;
+                input.PointerDown(mouse(e.button.x, e.button.y));
+                if (e.button.which != SDL_TOUCH_MOUSEID) input.TouchDown(0, mouse(e.button.x, e.button.y));
+                break;
+            case SDL_MOUSEMOTION:
+                input.PointerMove(mouse(e.motion.x, e.motion.y));
+                if (e.motion.which != SDL_TOUCH_MOUSEID && (e.motion.state & SDL_BUTTON_LMASK))
+                    input.TouchMove(0, mouse(e.motion.x, e.motion.y));
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button != SDL_BUTTON_LEFT) break;
+                input.PointerMove(mouse(e.button.x, e.button.y));
+                input.PointerUp();
+                if (e.button.which != SDL_TOUCH_MOUSEID) input.TouchUp(0);
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                Vec2 p = ToScreen(static_cast<int>(e.tfinger.x * windowW_), static_cast<int>(e.tfinger.y * windowH_));
+                int id = static_cast<int>(e.tfinger.fingerId % 1000000) + 1;
+                if (e.type == SDL_FINGERDOWN) input.TouchDown(id, p);
+                else if (e.type == SDL_FINGERMOTION) input.TouchMove(id, p);
+                else input.TouchUp(id);
+                break;
+            }
+            case SDL_TEXTINPUT: input.AddText(e.text.text); break;
+            case SDL_CONTROLLERDEVICEADDED:
+                if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) controllers_.push_back(c);
+                break;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                std::erase_if(controllers_, [&](void* c) {
+                    SDL_GameController* gc = static_cast<SDL_GameController*>(c);
+                    if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(gc)) != e.cdevice.which) return false;
+                    SDL_GameControllerClose(gc);
+                    return true;
+                });
+                break;
+            default: break;
+        }
+    }
+    if (headless_) return open;
+    const Uint8* keys = SDL_GetKeyboardState(nullptr);
+    auto pad = [&](SDL_GameControllerButton b) {
+        for (void* c : controllers_)
+            if (SDL_GameControllerGetButton(static_cast<SDL_GameController*>(c), b)) return true;
+        return false;
+    };
+    auto stick = [&](int sign) {
+        for (void* c : controllers_) {
+            int v = SDL_GameControllerGetAxis(static_cast<SDL_GameController*>(c), SDL_CONTROLLER_AXIS_LEFTX);
+            if (v * sign > 16000) return true;
+        }
+        return false;
+    };
+    for (int k = 0; k < static_cast<int>(Key::Count); ++k) {
+        bool held = false;
+        for (int sc : bindings_[k]) held = held || keys[sc];
+        switch (static_cast<Key>(k)) {
+            case Key::Left:
+                held = held || pad(SDL_CONTROLLER_BUTTON_DPAD_LEFT) || pad(SDL_CONTROLLER_BUTTON_LEFTSHOULDER) || stick(-1);
+                break;
+            case Key::Right:
+                held = held || pad(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) || pad(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER) || stick(1);
+                break;
+            case Key::Up: held = held || pad(SDL_CONTROLLER_BUTTON_DPAD_UP); break;
+            case Key::Down: held = held || pad(SDL_CONTROLLER_BUTTON_DPAD_DOWN); break;
+            case Key::Space: held = held || pad(SDL_CONTROLLER_BUTTON_A); break;
+            case Key::Back: held = held || pad(SDL_CONTROLLER_BUTTON_B) || pad(SDL_CONTROLLER_BUTTON_START); break;
+            default: break;
+        }
+        input.SetKey(static_cast<Key>(k), held);
+    }
+    return open;
+}
+
+}  // namespace soar

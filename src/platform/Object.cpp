@@ -1,0 +1,317 @@
+#include "platform/Object.h"
+
+#include <algorithm>
+
+#include "platform/Log.h"
+#include "platform/Physics.h"
+#include "platform/Resources.h"
+#include "platform/Scene.h"
+
+namespace soar {
+
+namespace {
+bool Mirrored(Vec3 scale) { return scale.x * scale.y < 0; }
+}  // namespace
+
+Object::Object(std::string n) : name(std::move(n)) {}
+
+Object::~Object() = default;
+
+Object& Object::root() {
+    Object* o = this;
+    while (o->parent_) o = o->parent_;
+    return *o;
+}
+
+Object& Object::AddChild(std::unique_ptr<Object> child) {
+    Object& c = *child;
+    if (c.scene_ && c.scene_ != scene_) c.DetachFrom(c.scene_);
+    c.parent_ = this;
+    children_.push_back(std::move(child));
+    c.activeInHierarchy_ = !c.activeSelf_;  // force the refresh below to walk the subtree
+    c.RefreshActive(activeInHierarchy_);
+    if (scene_ && c.scene_ != scene_) c.AttachTo(scene_);
+    else if (scene_) scene_->physics().MarkDirty(c);
+    return c;
+}
+
+Object& Object::CreateChild(std::string childName) {
+    return AddChild(std::make_unique<Object>(std::move(childName)));
+}
+
+Object* Object::FindChild(std::string_view childName) const {
+    for (auto& c : children_)
+        if (c->name == childName) return c.get();
+    return nullptr;
+}
+
+void Object::SetActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    RefreshActive(parent_ ? parent_->activeInHierarchy_ : true);
+    if (scene_) scene_->physics().MarkDirty(*this);
+}
+
+void Object::RefreshActive(bool parentActive) {
+    bool now = parentActive && activeSelf_;
+    if (now == activeInHierarchy_) return;
+    activeInHierarchy_ = now;
+    for (auto& c : children_) c->RefreshActive(now);
+}
+
+void Object::AttachTo(Scene* s) {
+    scene_ = s;
+    s->Register(*this);
+    if (body_ || !colliders_.empty() || !parent_) s->physics().MarkDirty(*this);
+    for (auto& c : children_) c->AttachTo(s);
+}
+
+void Object::DetachFrom(Scene* s) {
+    s->physics().Forget(*this);
+    std::vector<Object*> stack{this};
+    while (!stack.empty()) {
+        Object* o = stack.back();
+        stack.pop_back();
+        s->Unregister(*o);
+        o->scene_ = nullptr;
+        for (auto& c : o->children_) stack.push_back(c.get());
+    }
+}
+
+void Object::MarkDestroyed() {
+    destroyed_ = true;
+    for (auto& c : children_) c->MarkDestroyed();
+}
+
+// Transform ------------------------------------------------------------------
+
+void Object::setLocalPosition(Vec3 p) {
+    localPosition_ = p;
+    TransformChanged();
+}
+
+void Object::setLocalRotation(float degrees) {
+    localRotation_ = degrees;
+    TransformChanged();
+}
+
+void Object::setLocalScale(Vec3 s) {
+    localScale_ = s;
+    TransformChanged();
+}
+
+Vec2 Object::TransformPoint(Vec2 local) const {
+    Vec2 p{local.x * localScale_.x, local.y * localScale_.y};
+    p = Rotate(p, localRotation_) + localPosition_.xy();
+    return parent_ ? parent_->TransformPoint(p) : p;
+}
+
+namespace {
+Vec2 InverseTransformPoint(const Object& o, Vec2 world) {
+    Vec2 q = o.parent() ? InverseTransformPoint(*o.parent(), world) : world;
+    q = Rotate(q - o.localPosition().xy(), -o.localRotation());
+    Vec3 s = o.localScale();
+    return {s.x != 0 ? q.x / s.x : 0, s.y != 0 ? q.y / s.y : 0};
+}
+}  // namespace
+
+Vec3 Object::position() const {
+    if (!parent_) return localPosition_;
+    return Vec3(parent_->TransformPoint(localPosition_.xy()), parent_->position().z + localPosition_.z);
+}
+
+float Object::rotation() const {
+    if (!parent_) return localRotation_;
+    return parent_->rotation() + (Mirrored(parent_->lossyScale()) ? -localRotation_ : localRotation_);
+}
+
+Vec3 Object::lossyScale() const {
+    if (!parent_) return localScale_;
+    Vec3 p = parent_->lossyScale();
+    return {p.x * localScale_.x, p.y * localScale_.y, p.z * localScale_.z};
+}
+
+void Object::setPosition(Vec3 p) {
+    if (!parent_) {
+        localPosition_ = p;
+    } else {
+        Vec2 l = InverseTransformPoint(*parent_, p.xy());
+        localPosition_ = Vec3(l, p.z - parent_->position().z);
+    }
+    TransformChanged();
+}
+
+void Object::setRotation(float degrees) {
+    if (!parent_) {
+        localRotation_ = degrees;
+    } else {
+        float rel = degrees - parent_->rotation();
+        localRotation_ = Mirrored(parent_->lossyScale()) ? -rel : rel;
+    }
+    TransformChanged();
+}
+
+void Object::TransformChanged() {
+    if (scene_) scene_->physics().TransformChanged(*this);
+}
+
+// Components -----------------------------------------------------------------
+
+SpriteRenderer& Object::AddSpriteRenderer(const Sprite* sprite) {
+    if (!renderer_) {
+        renderer_ = std::make_unique<SpriteRenderer>();
+        renderer_->owner_ = this;
+        if (scene_) scene_->Register(*this);
+    }
+    renderer_->sprite = sprite;
+    return *renderer_;
+}
+
+Rigidbody2D& Object::AddBody(BodyType type) {
+    if (!body_) {
+        body_ = std::make_unique<Rigidbody2D>();
+        body_->owner_ = this;
+    }
+    body_->type = type;
+    if (parent_) Log::Write("physics: body on child object '" + name + "' follows its own pose only");
+    if (scene_) scene_->physics().MarkDirty(*this);
+    return *body_;
+}
+
+namespace {
+Collider2D& Push(Object& o, std::vector<std::unique_ptr<Collider2D>>& list, std::unique_ptr<Collider2D> c) {
+    list.push_back(std::move(c));
+    if (o.scene()) o.scene()->physics().MarkDirty(o);
+    return *list.back();
+}
+}  // namespace
+
+Collider2D& Object::AddBoxCollider(Vec2 size, Vec2 offset, bool trigger) {
+    auto c = std::make_unique<Collider2D>();
+    c->owner_ = this;
+    c->shape = ColliderShape::Box;
+    c->size = size;
+    c->offset = offset;
+    c->isTrigger = trigger;
+    return Push(*this, colliders_, std::move(c));
+}
+
+Collider2D& Object::AddCircleCollider(float radius, Vec2 offset, bool trigger) {
+    auto c = std::make_unique<Collider2D>();
+    c->owner_ = this;
+    c->shape = ColliderShape::Circle;
+    c->radius = radius;
+    c->offset = offset;
+    c->isTrigger = trigger;
+    return Push(*this, colliders_, std::move(c));
+}
+
+Collider2D& Object::AddPolygonCollider(std::vector<Vec2> pts, bool trigger) {
+    auto c = std::make_unique<Collider2D>();
+    c->owner_ = this;
+    c->shape = ColliderShape::Polygon;
+    c->points = std::move(pts);
+    c->isTrigger = trigger;
+    return Push(*this, colliders_, std::move(c));
+}
+
+void Object::RemoveColliders() {
+    for (auto& c : colliders_) c->setEnabled(false);
+    if (scene_) scene_->physics().Sync();
+    colliders_.clear();
+}
+
+AudioSource& Object::AddAudioSource(const AudioClip* clip) {
+    auto a = std::make_unique<AudioSource>();
+    a->owner_ = this;
+    a->clip = clip;
+    audio_.push_back(std::move(a));
+    return *audio_.back();
+}
+
+void Object::AttachBehaviour(std::unique_ptr<Behaviour> b) {
+    b->owner_ = this;
+    behaviours_.push_back(std::move(b));
+    if (scene_) scene_->Register(*this);
+}
+
+std::unique_ptr<Object> Object::CloneTree() const {
+    auto o = std::make_unique<Object>(name);
+    o->tag = tag;
+    o->layer = layer;
+    o->activeSelf_ = activeSelf_;
+    o->activeInHierarchy_ = activeSelf_;
+    o->localPosition_ = localPosition_;
+    o->localRotation_ = localRotation_;
+    o->localScale_ = localScale_;
+    if (renderer_) {
+        o->renderer_ = std::make_unique<SpriteRenderer>(*renderer_);
+        o->renderer_->owner_ = o.get();
+        o->renderer_->registryIndex_ = -1;
+    }
+    if (body_) {
+        o->body_ = std::make_unique<Rigidbody2D>(*body_);
+        o->body_->owner_ = o.get();
+    }
+    for (auto& c : colliders_) {
+        auto copy = std::make_unique<Collider2D>(*c);
+        copy->owner_ = o.get();
+        o->colliders_.push_back(std::move(copy));
+    }
+    for (auto& a : audio_) {
+        auto copy = std::make_unique<AudioSource>(*a);
+        copy->owner_ = o.get();
+        o->audio_.push_back(std::move(copy));
+    }
+    for (auto& b : behaviours_) {
+        auto copy = b->Clone();
+        copy->owner_ = o.get();
+        copy->awoken_ = false;
+        copy->started_ = false;
+        copy->registryIndex_ = -1;
+        o->behaviours_.push_back(std::move(copy));
+    }
+    for (auto& c : children_) {
+        auto child = c->CloneTree();
+        child->parent_ = o.get();
+        o->children_.push_back(std::move(child));
+    }
+    for (auto& c : o->children_) c->RefreshActive(o->activeInHierarchy_);
+    return o;
+}
+
+// Component copies keep settings and drop what the engine held for the original.
+
+Rigidbody2D::Rigidbody2D(const Rigidbody2D& o)
+    : type(o.type), mass(o.mass), linearDrag(o.linearDrag), angularDrag(o.angularDrag),
+      fixedRotation(o.fixedRotation), velocity_(o.velocity()), angularVelocity_(o.angularVelocity()),
+      gravityScale_(o.gravityScale_) {}
+
+Collider2D::Collider2D(const Collider2D& o)
+    : shape(o.shape), size(o.size), offset(o.offset), radius(o.radius), points(o.points),
+      isTrigger(o.isTrigger), friction(o.friction), bounciness(o.bounciness), enabled_(o.enabled_) {}
+
+void Collider2D::setEnabled(bool on) {
+    if (enabled_ == on) return;
+    enabled_ = on;
+    if (owner_ && owner_->scene()) owner_->scene()->physics().MarkDirty(*owner_);
+}
+
+void SpriteRenderer::Bounds(Vec2& min, Vec2& max) const {
+    const Object& o = *owner_;
+    if (!sprite) {
+        min = max = o.position().xy();
+        return;
+    }
+    float l = -sprite->pivotX / kPixelsPerUnit, r = (sprite->width - sprite->pivotX) / kPixelsPerUnit;
+    float t = sprite->pivotY / kPixelsPerUnit, b = -(sprite->height - sprite->pivotY) / kPixelsPerUnit;
+    Vec2 corners[4] = {{l, t}, {r, t}, {l, b}, {r, b}};
+    min = max = o.TransformPoint(corners[0]);
+    for (int i = 1; i < 4; ++i) {
+        Vec2 p = o.TransformPoint(corners[i]);
+        min = {std::min(min.x, p.x), std::min(min.y, p.y)};
+        max = {std::max(max.x, p.x), std::max(max.y, p.y)};
+    }
+}
+
+}  // namespace soar

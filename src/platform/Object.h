@@ -1,0 +1,308 @@
+#pragma once
+// The object model: a tree of objects, each with a transform and a few components.
+// An object belongs to a scene (it gets hooks) or is detached (a template: it is only copied).
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Math.h"
+
+class b2Body;
+class b2Fixture;
+
+namespace soar {
+
+class Object;
+class Scene;
+class Collider2D;
+struct Sprite;
+struct AudioClip;
+
+struct ContactPoint {
+    Vec2 point;
+    Vec2 normal;
+};
+
+/// What a collision notice carries: the other collider and the contact points in world units.
+struct Collision2D {
+    Collider2D* collider = nullptr;
+    Collider2D* otherCollider = nullptr;
+    Object* other = nullptr;
+    std::vector<ContactPoint> contacts;
+};
+
+/// Base of every game behaviour. Hooks do nothing unless overridden.
+/// Copies are made with Clone (the copy constructor), so fields that point at other objects
+/// must be looked up again in Awake or Start, or set by whoever makes the copy.
+class Behaviour {
+public:
+    virtual ~Behaviour() = default;
+    /// At creation, after the object and its children exist and before any other hook.
+    virtual void Awake() {}
+    /// Once, before the first frame or physics hook of an active object; other objects exist by then.
+    virtual void Start() {}
+    /// Every frame.
+    virtual void Update() {}
+    /// Every physics step (0.02 s of scene time); constants written "per step" belong here.
+    virtual void FixedUpdate() {}
+    virtual void OnCollisionEnter2D(const Collision2D& /*collision*/) {}
+    virtual void OnTriggerEnter2D(Collider2D& /*other*/) {}
+    virtual void OnApplicationPause(bool /*paused*/) {}
+    virtual void OnDestroy() {}
+    virtual std::unique_ptr<Behaviour> Clone() const = 0;
+
+    Object& object() const { return *owner_; }
+    bool enabled = true;
+
+private:
+    friend class Object;
+    friend class Scene;
+    Object* owner_ = nullptr;
+    bool awoken_ = false;
+    bool started_ = false;
+    long registryIndex_ = -1;
+};
+
+/// Implements Clone through the copy constructor.
+template <class Derived>
+class BehaviourOf : public Behaviour {
+public:
+    std::unique_ptr<Behaviour> Clone() const override {
+        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
+};
+
+class SpriteRenderer {
+public:
+    const Sprite* sprite = nullptr;
+    /// Multiplies the sprite's pixels.
+    Color color;
+    bool enabled = true;
+    /// World-space bounds of what is drawn (zero size without a sprite).
+    void Bounds(Vec2& min, Vec2& max) const;
+    Object& object() const { return *owner_; }
+
+private:
+    friend class Object;
+    friend class Scene;
+    Object* owner_ = nullptr;
+    long registryIndex_ = -1;
+};
+
+enum class BodyType { Dynamic, Kinematic, Static };
+
+/// A body's settings; its pose is the object's. Only root objects carry bodies.
+class Rigidbody2D {
+public:
+    Rigidbody2D() = default;
+    Rigidbody2D(const Rigidbody2D& other);
+    Rigidbody2D& operator=(const Rigidbody2D&) = delete;
+    ~Rigidbody2D();
+
+    BodyType type = BodyType::Dynamic;
+    float mass = 1;
+    float linearDrag = 0;
+    float angularDrag = 0.05f;
+    bool fixedRotation = false;
+
+    Vec2 velocity() const;
+    void setVelocity(Vec2 v);
+    float angularVelocity() const;
+    void setAngularVelocity(float degreesPerSecond);
+    float gravityScale() const { return gravityScale_; }
+    void setGravityScale(float scale);
+    /// A one-off push, in newtons over one step (like an impulse of force × step).
+    void AddForce(Vec2 force);
+    /// Moves the body at once, without sweeping.
+    void MovePosition(Vec2 position);
+    Object& object() const { return *owner_; }
+
+private:
+    friend class Object;
+    friend class Physics;
+    Object* owner_ = nullptr;
+    b2Body* body_ = nullptr;
+    Vec2 velocity_;
+    float angularVelocity_ = 0;
+    float gravityScale_ = 1;
+    Vec2 pendingForce_;
+};
+
+enum class ColliderShape { Box, Circle, Polygon };
+
+class Collider2D {
+public:
+    Collider2D() = default;
+    Collider2D(const Collider2D& other);
+    Collider2D& operator=(const Collider2D&) = delete;
+    ~Collider2D();
+
+    ColliderShape shape = ColliderShape::Box;
+    /// Object-local units: box size, circle radius, polygon points (counter-clockwise, convex).
+    Vec2 size{0.16f, 0.16f};
+    Vec2 offset;
+    float radius = 0.08f;
+    std::vector<Vec2> points;
+    bool isTrigger = false;
+    float friction = 0.4f;
+    float bounciness = 0;
+
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool on);
+    /// Whether the point, in world units, lies inside this collider.
+    bool OverlapPoint(Vec2 worldPoint) const;
+    Object& object() const { return *owner_; }
+
+private:
+    friend class Object;
+    friend class Physics;
+    Object* owner_ = nullptr;
+    b2Fixture* fixture_ = nullptr;
+    bool enabled_ = true;
+};
+
+class AudioSource {
+public:
+    AudioSource() = default;
+    AudioSource(const AudioSource& other);
+    AudioSource& operator=(const AudioSource&) = delete;
+    ~AudioSource();
+
+    const AudioClip* clip = nullptr;
+    float volume = 1;
+    float pitch = 1;
+    bool loop = false;
+
+    void Play();
+    void Stop();
+    bool IsPlaying() const;
+    /// Applies volume and pitch changes to a sound that is already playing.
+    void Refresh();
+    Object& object() const { return *owner_; }
+
+private:
+    friend class Object;
+    friend class Audio;
+    Object* owner_ = nullptr;
+    unsigned source_ = 0;
+};
+
+class Object {
+public:
+    explicit Object(std::string name = "Object");
+    ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    std::string name;
+    std::string tag = "Untagged";
+    int layer = 0;
+
+    // Hierarchy -------------------------------------------------------------
+    Object* parent() const { return parent_; }
+    const std::vector<std::unique_ptr<Object>>& children() const { return children_; }
+    /// Takes a detached object (or a root of this object's scene) and makes it a child.
+    Object& AddChild(std::unique_ptr<Object> child);
+    Object& CreateChild(std::string childName);
+    /// The first child (not deeper) with this name, or nullptr.
+    Object* FindChild(std::string_view childName) const;
+    Scene* scene() const { return scene_; }
+    Object& root();
+
+    // Activity ----------------------------------------------------------------
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool active);
+    bool destroyed() const { return destroyed_; }
+
+    // Transform (local to the parent; degrees counter-clockwise) --------------
+    Vec3 localPosition() const { return localPosition_; }
+    float localRotation() const { return localRotation_; }
+    Vec3 localScale() const { return localScale_; }
+    void setLocalPosition(Vec3 p);
+    void setLocalRotation(float degrees);
+    void setLocalScale(Vec3 s);
+    Vec3 position() const;
+    float rotation() const;
+    Vec3 lossyScale() const;
+    void setPosition(Vec3 p);
+    void setRotation(float degrees);
+    void Translate(Vec3 delta) { setPosition(position() + delta); }
+    /// Maps an object-local point to world units.
+    Vec2 TransformPoint(Vec2 local) const;
+
+    // Components --------------------------------------------------------------
+    SpriteRenderer* renderer() const { return renderer_.get(); }
+    SpriteRenderer& AddSpriteRenderer(const Sprite* sprite = nullptr);
+    Rigidbody2D* body() const { return body_.get(); }
+    Rigidbody2D& AddBody(BodyType type = BodyType::Dynamic);
+    const std::vector<std::unique_ptr<Collider2D>>& colliders() const { return colliders_; }
+    Collider2D* collider() const { return colliders_.empty() ? nullptr : colliders_.front().get(); }
+    Collider2D& AddBoxCollider(Vec2 size, Vec2 offset = {}, bool trigger = false);
+    Collider2D& AddCircleCollider(float radius, Vec2 offset = {}, bool trigger = false);
+    Collider2D& AddPolygonCollider(std::vector<Vec2> points, bool trigger = false);
+    void RemoveColliders();
+    const std::vector<std::unique_ptr<AudioSource>>& audioSources() const { return audio_; }
+    AudioSource& AddAudioSource(const AudioClip* clip = nullptr);
+
+    /// Adds a behaviour; on an object of a scene its Awake runs when the scene next flushes
+    /// creations (at once for copies made with Instantiate), so fields can be set first.
+    template <class T, class... Args>
+    T& AddBehaviour(Args&&... args) {
+        auto b = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *b;
+        AttachBehaviour(std::move(b));
+        return ref;
+    }
+    template <class T>
+    T* GetBehaviour() const {
+        for (auto& b : behaviours_)
+            if (auto* t = dynamic_cast<T*>(b.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    T* GetBehaviourInChildren() const {
+        if (auto* t = GetBehaviour<T>()) return t;
+        for (auto& c : children_)
+            if (auto* t = c->GetBehaviourInChildren<T>()) return t;
+        return nullptr;
+    }
+    const std::vector<std::unique_ptr<Behaviour>>& behaviours() const { return behaviours_; }
+
+    /// A deep copy (children, components and behaviours), detached.
+    std::unique_ptr<Object> CloneTree() const;
+
+private:
+    friend class Scene;
+    friend class Physics;
+    friend class Runtime;
+    void AttachBehaviour(std::unique_ptr<Behaviour> b);
+    void RefreshActive(bool parentActive);
+    void AttachTo(Scene* scene);
+    void DetachFrom(Scene* scene);
+    void TransformChanged();
+    void MarkDestroyed();
+
+    Object* parent_ = nullptr;
+    Scene* scene_ = nullptr;
+    std::vector<std::unique_ptr<Object>> children_;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
+    bool destroyed_ = false;
+    bool persistent_ = false;
+    bool physicsDirty_ = false;
+    Vec3 localPosition_;
+    float localRotation_ = 0;
+    Vec3 localScale_{1, 1, 1};
+    std::unique_ptr<SpriteRenderer> renderer_;
+    std::unique_ptr<Rigidbody2D> body_;
+    std::vector<std::unique_ptr<Collider2D>> colliders_;
+    std::vector<std::unique_ptr<AudioSource>> audio_;
+    std::vector<std::unique_ptr<Behaviour>> behaviours_;
+    // The static body that carries the colliders of a root without a body of its own.
+    b2Body* staticBody_ = nullptr;
+};
+
+}  // namespace soar

@@ -1,0 +1,437 @@
+#include "platform/Physics.h"
+
+#include <box2d/box2d.h>
+
+#include <algorithm>
+
+#include "platform/Log.h"
+#include "platform/Runtime.h"
+#include "platform/Scene.h"
+
+namespace soar {
+
+namespace {
+
+Collider2D* ColliderOf(b2Fixture* f) { return reinterpret_cast<Collider2D*>(f->GetUserData().pointer); }
+
+// The object that carries the engine body for a collider: the nearest ancestor with a body, else the root.
+Object& HolderOf(Object& o) {
+    for (Object* p = &o; p; p = p->parent())
+        if (p->body()) return *p;
+    return o.root();
+}
+
+// Whether every object from `node` up to (not including) `holder` is active.
+bool ActiveWithin(const Object& node, const Object& holder) {
+    for (const Object* p = &node; p && p != &holder; p = p->parent())
+        if (!p->activeSelf()) return false;
+    return true;
+}
+
+// Maps a point of `node`'s local space into `holder`'s local space.
+Vec2 ToHolder(const Object& node, const Object& holder, Vec2 p) {
+    for (const Object* o = &node; o && o != &holder; o = o->parent()) {
+        Vec3 s = o->localScale();
+        p = Rotate({p.x * s.x, p.y * s.y}, o->localRotation()) + o->localPosition().xy();
+    }
+    Vec3 hs = holder.localScale();
+    return {p.x * hs.x, p.y * hs.y};
+}
+
+b2BodyType ToB2(BodyType t) {
+    switch (t) {
+        case BodyType::Dynamic: return b2_dynamicBody;
+        case BodyType::Kinematic: return b2_kinematicBody;
+        case BodyType::Static: return b2_staticBody;
+    }
+    return b2_dynamicBody;
+}
+
+}  // namespace
+
+class Physics::Listener : public b2ContactListener {
+public:
+    explicit Listener(Physics& p) : physics_(p) {}
+    void BeginContact(b2Contact* contact) override {
+        Collider2D* a = ColliderOf(contact->GetFixtureA());
+        Collider2D* b = ColliderOf(contact->GetFixtureB());
+        if (!a || !b) return;
+        PendingContact pc{a, b, contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor(), {}};
+        if (!pc.trigger) {
+            b2WorldManifold wm;
+            contact->GetWorldManifold(&wm);
+            int n = contact->GetManifold()->pointCount;
+            for (int i = 0; i < n; ++i)
+                pc.points.push_back({{wm.points[i].x, wm.points[i].y}, {wm.normal.x, wm.normal.y}});
+        }
+        physics_.pending_.push_back(std::move(pc));
+    }
+
+private:
+    Physics& physics_;
+};
+
+class Physics::Filter : public b2ContactFilter {
+public:
+    explicit Filter(Runtime& r) : runtime_(r) {}
+    bool ShouldCollide(b2Fixture* fa, b2Fixture* fb) override {
+        Collider2D* a = ColliderOf(fa);
+        Collider2D* b = ColliderOf(fb);
+        if (!a || !b) return true;
+        return runtime_.LayersCollide(a->object().layer, b->object().layer);
+    }
+
+private:
+    Runtime& runtime_;
+};
+
+Physics::Physics(Runtime& runtime)
+    : runtime_(runtime),
+      world_(std::make_unique<b2World>(b2Vec2(0, -9.81f))),
+      listener_(std::make_unique<Listener>(*this)),
+      filter_(std::make_unique<Filter>(runtime)) {
+    world_->SetContactListener(listener_.get());
+    world_->SetContactFilter(filter_.get());
+}
+
+Physics::~Physics() {
+    // The world frees its bodies; the components must not point at them afterwards.
+    for (b2Body* b = world_->GetBodyList(); b; b = b->GetNext())
+        for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext())
+            if (Collider2D* c = ColliderOf(f)) c->fixture_ = nullptr;
+    for (Rigidbody2D* rb : dynamicBodies_) rb->body_ = nullptr;
+}
+
+Vec2 Physics::gravity() const {
+    b2Vec2 g = world_->GetGravity();
+    return {g.x, g.y};
+}
+
+void Physics::setGravity(Vec2 g) { world_->SetGravity({g.x, g.y}); }
+
+void Physics::MarkDirty(Object& o) {
+    if (o.physicsDirty_) return;
+    o.physicsDirty_ = true;
+    dirty_.push_back(&o);
+}
+
+void Physics::TransformChanged(Object& o) {
+    if (o.body_ && o.body_->body_) {
+        Vec3 p = o.position();
+        o.body_->body_->SetTransform({p.x, p.y}, o.rotation() * kDegToRad);
+        return;
+    }
+    if (!o.parent() && o.staticBody_) {
+        o.staticBody_->SetTransform({o.localPosition().x, o.localPosition().y}, o.localRotation() * kDegToRad);
+        return;
+    }
+    // A collider that moves within its holder is rebuilt with its new shape.
+    std::vector<Object*> stack{&o};
+    while (!stack.empty()) {
+        Object* n = stack.back();
+        stack.pop_back();
+        bool touched = false;
+        for (auto& c : n->colliders_)
+            if (c->fixture_) {
+                DestroyFixture(*c);
+                touched = true;
+            }
+        if (touched) MarkDirty(*n);
+        for (auto& ch : n->children_)
+            if (!ch->body_) stack.push_back(ch.get());
+    }
+}
+
+void Physics::Sync() {
+    // Syncing may not add to the list, but a tree may be listed more than once.
+    std::vector<Object*> work;
+    work.swap(dirty_);
+    for (Object* o : work) o->physicsDirty_ = false;
+    for (Object* o : work)
+        if (!o->destroyed()) SyncTree(*o);
+}
+
+void Physics::SyncTree(Object& top) {
+    std::vector<Object*> stack{&top};
+    while (!stack.empty()) {
+        Object* n = stack.back();
+        stack.pop_back();
+        SyncObject(*n);
+        for (auto& c : n->children_) stack.push_back(c.get());
+    }
+}
+
+void Physics::SyncObject(Object& n) {
+    if (n.body_ && n.body_->body_) n.body_->body_->SetEnabled(n.activeInHierarchy());
+    if (!n.parent() && n.staticBody_) n.staticBody_->SetEnabled(n.activeInHierarchy());
+    if (n.colliders_.empty()) {
+        if (n.body_ && n.activeInHierarchy()) EnsureBody(n);
+        return;
+    }
+    Object& holder = HolderOf(n);
+    bool within = ActiveWithin(n, holder);
+    bool holderReady = holder.activeInHierarchy() || (holder.body_ ? holder.body_->body_ : holder.staticBody_);
+    for (auto& c : n.colliders_) {
+        bool want = c->enabled_ && within;
+        if (want && !c->fixture_ && holderReady) CreateFixture(*c, holder);
+        else if (!want && c->fixture_) DestroyFixture(*c);
+    }
+}
+
+b2Body* Physics::EnsureBody(Object& holder) {
+    if (holder.body_) {
+        Rigidbody2D& rb = *holder.body_;
+        if (!rb.body_) {
+            b2BodyDef def;
+            def.type = ToB2(rb.type);
+            Vec3 p = holder.position();
+            def.position = {p.x, p.y};
+            def.angle = holder.rotation() * kDegToRad;
+            def.linearVelocity = {rb.velocity_.x, rb.velocity_.y};
+            def.angularVelocity = rb.angularVelocity_ * kDegToRad;
+            def.linearDamping = rb.linearDrag;
+            def.angularDamping = rb.angularDrag;
+            def.gravityScale = rb.gravityScale_;
+            def.fixedRotation = rb.fixedRotation;
+            def.bullet = rb.type == BodyType::Dynamic;
+            def.enabled = holder.activeInHierarchy();
+            rb.body_ = world_->CreateBody(&def);
+            if (rb.type == BodyType::Dynamic) {
+                b2MassData md{rb.mass, {0, 0}, rb.mass * 0.01f};
+                rb.body_->SetMassData(&md);
+                dynamicBodies_.push_back(&rb);
+            }
+            if (rb.pendingForce_.x != 0 || rb.pendingForce_.y != 0) {
+                rb.body_->ApplyForceToCenter({rb.pendingForce_.x, rb.pendingForce_.y}, true);
+                rb.pendingForce_ = {};
+            }
+        }
+        return rb.body_;
+    }
+    if (!holder.staticBody_) {
+        b2BodyDef def;
+        def.type = b2_staticBody;
+        def.position = {holder.localPosition().x, holder.localPosition().y};
+        def.angle = holder.localRotation() * kDegToRad;
+        def.enabled = holder.activeInHierarchy();
+        holder.staticBody_ = world_->CreateBody(&def);
+    }
+    return holder.staticBody_;
+}
+
+void Physics::CreateFixture(Collider2D& c, Object& holder) {
+    b2Body* body = EnsureBody(holder);
+    Object& n = c.object();
+    b2FixtureDef fd;
+    fd.isSensor = c.isTrigger;
+    fd.friction = c.friction;
+    fd.restitution = c.bounciness;
+    fd.density = 1;
+    fd.userData.pointer = reinterpret_cast<uintptr_t>(&c);
+    b2PolygonShape poly;
+    b2CircleShape circle;
+    if (c.shape == ColliderShape::Circle) {
+        Vec2 center = ToHolder(n, holder, c.offset);
+        Vec3 s = n.lossyScale();
+        circle.m_p = {center.x, center.y};
+        circle.m_radius = c.radius * std::max(std::abs(s.x), std::abs(s.y));
+        fd.shape = &circle;
+    } else {
+        std::vector<Vec2> local;
+        if (c.shape == ColliderShape::Box) {
+            Vec2 h = c.size * 0.5f;
+            local = {c.offset + Vec2{-h.x, -h.y}, c.offset + Vec2{h.x, -h.y}, c.offset + Vec2{h.x, h.y},
+                     c.offset + Vec2{-h.x, h.y}};
+        } else {
+            local = c.points;
+        }
+        if (local.size() < 3 || local.size() > b2_maxPolygonVertices) {
+            Log::Write("physics: collider of '" + n.name + "' needs 3 to 8 points");
+            return;
+        }
+        std::vector<b2Vec2> pts;
+        for (Vec2 p : local) {
+            Vec2 q = ToHolder(n, holder, p);
+            pts.push_back({q.x, q.y});
+        }
+        float area = 0;
+        for (std::size_t i = 0; i < pts.size(); ++i) {
+            const b2Vec2& p = pts[i];
+            const b2Vec2& q = pts[(i + 1) % pts.size()];
+            area += p.x * q.y - q.x * p.y;
+        }
+        if (std::abs(area) < 1e-8f) {
+            Log::Write("physics: collider of '" + n.name + "' is degenerate");
+            return;
+        }
+        poly.Set(pts.data(), static_cast<int>(pts.size()));
+        fd.shape = &poly;
+    }
+    c.fixture_ = body->CreateFixture(&fd);
+    if (holder.body_ && holder.body_->type == BodyType::Dynamic) {
+        b2MassData md{holder.body_->mass, {0, 0}, holder.body_->mass * 0.01f};
+        body->SetMassData(&md);
+    }
+}
+
+void Physics::DestroyFixture(Collider2D& c) {
+    if (!c.fixture_) return;
+    c.fixture_->GetBody()->DestroyFixture(c.fixture_);
+    c.fixture_ = nullptr;
+    std::erase_if(pending_, [&](const PendingContact& p) { return p.a == &c || p.b == &c; });
+}
+
+void Physics::Forget(Object& top) {
+    std::vector<Object*> stack{&top};
+    while (!stack.empty()) {
+        Object* n = stack.back();
+        stack.pop_back();
+        ForgetNode(*n);
+        for (auto& c : n->children_) stack.push_back(c.get());
+    }
+}
+
+void Physics::ForgetNode(Object& n) {
+    for (auto& c : n.colliders_) DestroyFixture(*c);
+    if (n.body_ && n.body_->body_) {
+        world_->DestroyBody(n.body_->body_);
+        n.body_->body_ = nullptr;
+        std::erase(dynamicBodies_, n.body_.get());
+    }
+    if (n.staticBody_) {
+        world_->DestroyBody(n.staticBody_);
+        n.staticBody_ = nullptr;
+    }
+    if (n.physicsDirty_) {
+        std::erase(dirty_, &n);
+        n.physicsDirty_ = false;
+    }
+}
+
+void Physics::Step(float seconds) {
+    Sync();
+    world_->Step(seconds, 8, 3);
+    for (Rigidbody2D* rb : dynamicBodies_) {
+        b2Body* b = rb->body_;
+        if (!b->IsEnabled()) continue;
+        Object& o = *rb->owner_;
+        b2Vec2 p = b->GetPosition();
+        if (o.parent()) continue;  // a body on a child keeps the pose its parent gives it
+        o.localPosition_.x = p.x;
+        o.localPosition_.y = p.y;
+        o.localRotation_ = b->GetAngle() * kRadToDeg;
+    }
+}
+
+void Physics::DeliverContacts() {
+    std::vector<PendingContact> batch;
+    batch.swap(pending_);
+    auto notify = [](Object& target, auto&& call) {
+        // Behaviours may add or remove behaviours while handling the notice.
+        std::vector<Behaviour*> list;
+        for (auto& b : target.behaviours()) list.push_back(b.get());
+        for (Behaviour* b : list)
+            if (b->enabled && !target.destroyed()) call(*b);
+    };
+    auto deliver = [&](Collider2D& self, Collider2D& other, const PendingContact& pc) {
+        Object& owner = self.object();
+        Object& holder = HolderOf(owner);
+        Object* targets[2] = {&owner, &holder != &owner ? &holder : nullptr};
+        for (Object* t : targets) {
+            if (!t || t->destroyed()) continue;
+            if (pc.trigger) {
+                notify(*t, [&](Behaviour& b) { b.OnTriggerEnter2D(other); });
+            } else {
+                Collision2D col{&self, &other, &other.object(), pc.points};
+                notify(*t, [&](Behaviour& b) { b.OnCollisionEnter2D(col); });
+            }
+        }
+    };
+    for (auto& pc : batch) {
+        deliver(*pc.a, *pc.b, pc);
+        deliver(*pc.b, *pc.a, pc);
+    }
+}
+
+Collider2D* Physics::OverlapPoint(Vec2 p) {
+    auto all = OverlapPointAll(p);
+    return all.empty() ? nullptr : all.front();
+}
+
+std::vector<Collider2D*> Physics::OverlapPointAll(Vec2 p) {
+    Sync();
+    struct Query : b2QueryCallback {
+        b2Vec2 point;
+        std::vector<Collider2D*> hits;
+        bool ReportFixture(b2Fixture* f) override {
+            if (f->GetBody()->IsEnabled() && f->TestPoint(point))
+                if (Collider2D* c = ColliderOf(f)) hits.push_back(c);
+            return true;
+        }
+    } q;
+    q.point = {p.x, p.y};
+    b2AABB box;
+    box.lowerBound = {p.x - 1e-4f, p.y - 1e-4f};
+    box.upperBound = {p.x + 1e-4f, p.y + 1e-4f};
+    world_->QueryAABB(&q, box);
+    return q.hits;
+}
+
+int Physics::bodyCount() const { return world_->GetBodyCount(); }
+
+int Physics::fixtureCount() const {
+    int n = 0;
+    for (const b2Body* b = world_->GetBodyList(); b; b = b->GetNext())
+        for (const b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) ++n;
+    return n;
+}
+
+// Body and collider components ----------------------------------------------
+
+Rigidbody2D::~Rigidbody2D() = default;  // the engine body goes with Physics::Forget
+
+Vec2 Rigidbody2D::velocity() const {
+    if (body_) {
+        b2Vec2 v = body_->GetLinearVelocity();
+        return {v.x, v.y};
+    }
+    return velocity_;
+}
+
+void Rigidbody2D::setVelocity(Vec2 v) {
+    velocity_ = v;
+    if (body_) body_->SetLinearVelocity({v.x, v.y});
+}
+
+float Rigidbody2D::angularVelocity() const {
+    return body_ ? body_->GetAngularVelocity() * kRadToDeg : angularVelocity_;
+}
+
+void Rigidbody2D::setAngularVelocity(float dps) {
+    angularVelocity_ = dps;
+    if (body_) body_->SetAngularVelocity(dps * kDegToRad);
+}
+
+void Rigidbody2D::setGravityScale(float s) {
+    gravityScale_ = s;
+    if (body_) body_->SetGravityScale(s);
+}
+
+void Rigidbody2D::AddForce(Vec2 f) {
+    if (body_) body_->ApplyForceToCenter({f.x, f.y}, true);
+    else pendingForce_ += f;
+}
+
+void Rigidbody2D::MovePosition(Vec2 p) {
+    Object& o = *owner_;
+    o.setPosition(Vec3(p, o.position().z));
+}
+
+Collider2D::~Collider2D() = default;  // fixtures go with Physics::Forget
+
+bool Collider2D::OverlapPoint(Vec2 p) const {
+    if (owner_ && owner_->scene()) owner_->scene()->physics().Sync();
+    return fixture_ && fixture_->GetBody()->IsEnabled() && fixture_->TestPoint({p.x, p.y});
+}
+
+}  // namespace soar

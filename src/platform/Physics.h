@@ -1,0 +1,72 @@
+#pragma once
+// The bridge between objects and the physics engine. World units are the engine's metres.
+// Bodies and fixtures are made lazily, the first time their object is active before a step,
+// so hidden chunk copies cost nothing until they are shown.
+#include <memory>
+#include <vector>
+
+#include "platform/Math.h"
+#include "platform/Object.h"
+
+class b2World;
+
+namespace soar {
+
+class Runtime;
+
+class Physics {
+public:
+    explicit Physics(Runtime& runtime);
+    ~Physics();
+
+    Vec2 gravity() const;
+    void setGravity(Vec2 g);
+    /// The first enabled collider of an active object that contains the point, or nullptr.
+    Collider2D* OverlapPoint(Vec2 worldPoint);
+    /// Every enabled collider of an active object that contains the point.
+    std::vector<Collider2D*> OverlapPointAll(Vec2 worldPoint);
+
+    // Run by the frame loop.
+    void Step(float seconds);
+    /// Hands the contacts that began in the last step to the behaviours.
+    void DeliverContacts();
+    /// Makes and enables the bodies and fixtures that changed since the last sync.
+    void Sync();
+    int bodyCount() const;
+    int fixtureCount() const;
+
+    // Told by the object model.
+    void MarkDirty(Object& object);
+    void TransformChanged(Object& object);
+    /// Removes everything the engine holds for the object's subtree.
+    void Forget(Object& object);
+    b2World& world() { return *world_; }
+
+private:
+    class Listener;
+    class Filter;
+    void SyncTree(Object& object);
+    void SyncObject(Object& node);
+    b2Body* EnsureBody(Object& holder);
+    void CreateFixture(Collider2D& collider, Object& holder);
+    void DestroyFixture(Collider2D& collider);
+    void ForgetNode(Object& node);
+
+    Runtime& runtime_;
+    std::unique_ptr<b2World> world_;
+    std::unique_ptr<Listener> listener_;
+    std::unique_ptr<Filter> filter_;
+    std::vector<Object*> dirty_;
+    std::vector<Rigidbody2D*> dynamicBodies_;
+
+    struct PendingContact {
+        Collider2D* a;
+        Collider2D* b;
+        bool trigger;
+        std::vector<ContactPoint> points;
+    };
+    std::vector<PendingContact> pending_;
+    friend class Listener;
+};
+
+}  // namespace soar

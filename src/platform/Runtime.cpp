@@ -1,0 +1,336 @@
+#include "platform/Runtime.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+
+#include "platform/Audio.h"
+#include "platform/Graphics.h"
+#include "platform/Log.h"
+#include "platform/Physics.h"
+#include "platform/Preferences.h"
+#include "platform/Settings.h"
+
+namespace soar {
+
+namespace {
+Runtime* g_runtime = nullptr;
+// A stalled frame runs at most this many physics steps, so the game slows down instead of spiralling.
+constexpr int kMaxStepsPerFrame = 8;
+constexpr int kLayers = 32;
+
+std::filesystem::path DefaultPrefsDir() {
+    char* p = SDL_GetPrefPath("soarloop", "soarloop");
+    if (!p) return std::filesystem::current_path();
+    std::filesystem::path dir(p);
+    SDL_free(p);
+    return dir;
+}
+
+std::optional<Key> KeyByName(std::string name) {
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    static const std::pair<const char*, Key> names[] = {
+        {"left", Key::Left},   {"right", Key::Right}, {"up", Key::Up},           {"down", Key::Down},
+        {"space", Key::Space}, {"back", Key::Back},   {"backspace", Key::Backspace}, {"enter", Key::Enter}};
+    for (auto& [n, k] : names)
+        if (name == n) return k;
+    return std::nullopt;
+}
+}  // namespace
+
+void WaitSeconds::await_suspend(Routine::Handle h) const {
+    h.promise().wakeTime = Runtime::Get().sceneTime() + seconds;
+}
+
+float Time::time() { return static_cast<float>(Runtime::Get().sceneTime()); }
+float Time::realtimeSinceStartup() { return static_cast<float>(Runtime::Get().realTime()); }
+float Time::deltaTime() { return static_cast<float>(Runtime::Get().deltaTime()); }
+float Time::timeScale() { return Runtime::Get().timeScale(); }
+void Time::setTimeScale(float s) { Runtime::Get().setTimeScale(s); }
+long Time::frameCount() { return Runtime::Get().frameCount(); }
+int Screen::width() { return Runtime::Get().screenWidth(); }
+int Screen::height() { return Runtime::Get().screenHeight(); }
+
+Runtime& Runtime::Get() { return *g_runtime; }
+bool Runtime::Exists() { return g_runtime != nullptr; }
+
+Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
+    if (g_runtime) Log::Write("runtime: a second runtime replaces the first");
+    g_runtime = this;
+    ignoredLayers_.assign(kLayers, std::vector<bool>(kLayers, false));
+    resources_ = std::make_unique<Resources>(options_.dataDir);
+    settings_ = std::make_unique<Settings>();
+    audio_ = std::make_unique<Audio>(options_.audio);
+    graphics_ = std::make_unique<Graphics>(options_.title, options_.width, options_.height, options_.headless,
+                                           options_.fullscreen);
+    if (!graphics_->ok()) Log::Write("graphics: " + graphics_->error() + "; running without drawing");
+    std::filesystem::path prefsDir = options_.prefsDir.empty() ? DefaultPrefsDir() : options_.prefsDir;
+    std::error_code ec;
+    std::filesystem::create_directories(prefsDir, ec);
+    preferences_ = std::make_unique<Preferences>(prefsDir / "prefs.json");
+    preferences_->Load();
+    scene_ = std::make_unique<Scene>(*this, "");
+}
+
+Runtime::~Runtime() {
+    pendingScene_.reset();
+    scene_.reset();
+    graphics_.reset();
+    resources_.reset();
+    audio_.reset();
+    if (g_runtime == this) g_runtime = nullptr;
+}
+
+bool Runtime::hasWindow() const { return graphics_ && graphics_->ok() && !options_.headless; }
+
+void Runtime::RegisterScene(std::string name, SceneBuilder builder) { builders_[std::move(name)] = std::move(builder); }
+
+bool Runtime::HasScene(const std::string& name) const { return builders_.count(name) != 0; }
+
+void Runtime::LoadScene(const std::string& name) {
+    if (!HasScene(name)) {
+        Log::Write("scenes: no scene named '" + name + "'");
+        return;
+    }
+    pendingName_ = name;
+    pendingOp_.reset();
+    pendingScene_.reset();
+    pendingReady_ = true;
+}
+
+std::shared_ptr<AsyncOperation> Runtime::LoadSceneAsync(const std::string& name) {
+    auto op = std::make_shared<AsyncOperation>();
+    op->sceneName = name;
+    if (!HasScene(name)) {
+        Log::Write("scenes: no scene named '" + name + "'");
+        return op;
+    }
+    pendingName_ = name;
+    pendingOp_ = op;
+    pendingScene_.reset();
+    pendingReady_ = false;
+    return op;
+}
+
+void Runtime::BuildPendingScene() {
+    pendingScene_ = std::make_unique<Scene>(*this, pendingName_);
+    builders_[pendingName_](*pendingScene_);
+}
+
+void Runtime::SwapToPending() {
+    std::unique_ptr<Scene> next = std::move(pendingScene_);
+    // Persistent roots move over; their engine bodies are rebuilt in the new world.
+    std::vector<std::unique_ptr<Object>> keep;
+    for (std::size_t i = 0; i < scene_->roots_.size();) {
+        Object& r = *scene_->roots_[i];
+        if (r.persistent_ && !r.destroyed()) {
+            r.DetachFrom(scene_.get());
+            keep.push_back(scene_->TakeRoot(r));
+        } else {
+            ++i;
+        }
+    }
+    // The old scene ends first, so its objects let go of singletons before the new ones start.
+    scene_.reset();
+    for (auto it = keep.rbegin(); it != keep.rend(); ++it) {
+        Object& r = **it;
+        next->roots_.insert(next->roots_.begin(), std::move(*it));
+        r.AttachTo(next.get());
+    }
+    scene_ = std::move(next);
+    frameTime_ = fixedTime_ = 0;
+    accumulator_ = 0;
+    if (pendingOp_) pendingOp_->isDone = true;
+    pendingOp_.reset();
+    pendingName_.clear();
+    pendingReady_ = false;
+    scene_->FlushAwake();
+}
+
+void Runtime::ApplySceneChange() {
+    if (pendingName_.empty()) return;
+    if (!pendingScene_) BuildPendingScene();
+    if (pendingReady_) SwapToPending();
+    else pendingReady_ = true;  // built this frame; it takes over at the end of the next
+}
+
+void Runtime::SetInputScript(InputScript script) {
+    script_ = std::move(script);
+    scriptCursor_ = 0;
+}
+
+void Runtime::ApplyInputScript() {
+    if (!script_) return;
+    auto& events = script_->events;
+    int w = screenWidth(), h = screenHeight();
+    while (scriptCursor_ < events.size() && events[scriptCursor_].frame <= frameCount_) {
+        const InputEvent& e = events[scriptCursor_++];
+        // Scripts give window pixels from the top-left; the game reads y from the bottom.
+        Vec2 p = e.percent ? Vec2{e.x / 100.f * w, h - e.y / 100.f * h} : Vec2{e.x, h - e.y};
+        using K = InputEvent::Kind;
+        switch (e.kind) {
+            case K::KeyDown:
+            case K::KeyUp:
+                if (auto k = KeyByName(e.key)) input_.SetKey(*k, e.kind == K::KeyDown);
+                break;
+            case K::TouchDown: input_.TouchDown(e.touchId, p); break;
+            case K::TouchMove: input_.TouchMove(e.touchId, p); break;
+            case K::TouchUp: input_.TouchUp(e.touchId); break;
+            case K::MouseDown:
+                input_.PointerDown(p);
+                input_.TouchDown(0, p);
+                break;
+            case K::MouseMove:
+                input_.PointerMove(p);
+                input_.TouchMove(0, p);
+                break;
+            case K::MouseUp:
+                input_.PointerUp();
+                input_.TouchUp(0);
+                break;
+            case K::Text: input_.AddText(e.text); break;
+            case K::Quit: Quit(0); break;
+        }
+    }
+}
+
+void Runtime::Frame(double realSeconds) {
+    auto started = std::chrono::steady_clock::now();
+    ++frameCount_;
+    realTime_ += realSeconds;
+    input_.BeginFrame();
+    if (graphics_->ok() && !graphics_->PollEvents(input_, *this)) Quit(0);
+    ApplyInputScript();
+
+    delta_ = realSeconds * timeScale_;
+    frameTime_ += delta_;
+    accumulator_ = std::min(accumulator_ + delta_, kMaxStepsPerFrame * static_cast<double>(Time::fixedDeltaTime));
+
+    Scene& s = *scene_;
+    s.StartPending();
+    int steps = 0;
+    // A hair of tolerance so that 60 frames of 1/60 s make exactly 50 steps of 0.02 s.
+    while (accumulator_ + 1e-9 >= Time::fixedDeltaTime) {
+        inFixedStep_ = true;
+        s.RunFixedUpdate();
+        s.physics().Step(Time::fixedDeltaTime);
+        s.physics().DeliverContacts();
+        fixedTime_ += Time::fixedDeltaTime;
+        accumulator_ -= Time::fixedDeltaTime;
+        inFixedStep_ = false;
+        s.StartPending();
+        ++steps;
+    }
+    s.StartPending();
+    s.RunUpdate();
+    s.RunTimers(frameTime_);
+    s.FlushAwake();
+    s.ApplyDestroys(frameTime_);
+    ApplySceneChange();
+
+    graphics_->UploadSprites(*resources_);
+    bool shot = std::any_of(shots_.begin(), shots_.end(), [&](const Shot& sh) { return sh.frame == frameCount_; });
+    if (hasWindow() || shot) graphics_->Draw(*scene_);
+    for (auto it = shots_.begin(); it != shots_.end();) {
+        if (it->frame == frameCount_) {
+            std::string error;
+            if (graphics_->SavePng(it->file, error)) Log::Write("screenshot: " + it->file.string());
+            else Log::Write("screenshot: " + error);
+            it = shots_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (recordFrameTimes_) {
+        auto ms = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - started).count();
+        frameTimes_.push_back(ms);
+        stepsPerFrame_.push_back(steps);
+    }
+}
+
+int Runtime::Run(long maxFrames) {
+    graphics_->LoadKeyBindings(*settings_);
+    graphics_->UploadSprites(*resources_);
+    if (options_.headless) {
+        for (long n = 0; !quit_ && (maxFrames <= 0 || n < maxFrames); ++n) Frame(options_.fixedFrameTime);
+        return exitStatus_;
+    }
+    Uint64 freq = SDL_GetPerformanceFrequency();
+    Uint64 last = SDL_GetPerformanceCounter();
+    double target = options_.targetFrameRate > 0 ? 1.0 / options_.targetFrameRate : 0;
+    for (long n = 0; !quit_ && (maxFrames <= 0 || n < maxFrames); ++n) {
+        Uint64 now = SDL_GetPerformanceCounter();
+        double dt = static_cast<double>(now - last) / freq;
+        last = now;
+        Frame(std::min(dt, 0.25));
+        // Vsync paces most displays; this keeps the rate where it does not.
+        double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / freq;
+        if (target > 0 && spent < target - 0.002) SDL_Delay(static_cast<Uint32>((target - spent) * 1000 * 0.9));
+    }
+    return exitStatus_;
+}
+
+void Runtime::Quit(int status) {
+    quit_ = true;
+    exitStatus_ = status;
+}
+
+void Runtime::RequestScreenshot(long frame, std::filesystem::path file) { shots_.push_back({frame, std::move(file)}); }
+
+bool Runtime::SaveScreenshot(const std::filesystem::path& file) {
+    graphics_->UploadSprites(*resources_);
+    graphics_->Draw(*scene_);
+    std::string error;
+    if (graphics_->SavePng(file, error)) return true;
+    Log::Write("screenshot: " + error);
+    return false;
+}
+
+void Runtime::SetFullscreen(bool on) { graphics_->SetFullscreen(on); }
+
+void Runtime::IgnoreLayerCollision(int a, int b, bool ignore) {
+    if (a < 0 || b < 0 || a >= kLayers || b >= kLayers) {
+        Log::Write("physics: no collision layer " + std::to_string(a < 0 || a >= kLayers ? a : b));
+        return;
+    }
+    ignoredLayers_[a][b] = ignoredLayers_[b][a] = ignore;
+}
+
+bool Runtime::LayersCollide(int a, int b) const {
+    if (a < 0 || b < 0 || a >= kLayers || b >= kLayers) return true;
+    return !ignoredLayers_[a][b];
+}
+
+int Runtime::screenWidth() const { return graphics_->ok() ? graphics_->drawnWidth() : options_.width; }
+int Runtime::screenHeight() const { return graphics_->ok() ? graphics_->drawnHeight() : options_.height; }
+int Runtime::viewWidth() const { return graphics_->ok() ? graphics_->viewWidth() : options_.width * 240 / std::max(1, options_.height); }
+int Runtime::viewHeight() const { return Graphics::kViewHeight; }
+
+void Runtime::NotifyApplicationPause(bool paused) { scene_->NotifyApplicationPause(paused); }
+
+// Camera --------------------------------------------------------------------
+
+float Camera::aspect() const {
+    Runtime& r = Runtime::Get();
+    return static_cast<float>(r.screenWidth()) / static_cast<float>(std::max(1, r.screenHeight()));
+}
+
+Vec2 Camera::ScreenToWorldPoint(Vec2 screen) const {
+    Runtime& r = Runtime::Get();
+    float h = static_cast<float>(std::max(1, r.screenHeight()));
+    float unitsPerPixel = 2 * orthographicSize / h;
+    return {position.x + (screen.x - r.screenWidth() / 2.f) * unitsPerPixel,
+            position.y + (screen.y - h / 2.f) * unitsPerPixel};
+}
+
+Vec2 Camera::WorldToScreenPoint(Vec2 world) const {
+    Runtime& r = Runtime::Get();
+    float h = static_cast<float>(std::max(1, r.screenHeight()));
+    float pixelsPerUnit = h / (2 * orthographicSize);
+    return {(world.x - position.x) * pixelsPerUnit + r.screenWidth() / 2.f,
+            (world.y - position.y) * pixelsPerUnit + h / 2.f};
+}
+
+}  // namespace soar

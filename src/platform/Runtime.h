@@ -1,0 +1,181 @@
+#pragma once
+// The runtime: frame loop, clocks, scenes by name, and the services the game's behaviours use.
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Input.h"
+#include "platform/InputScript.h"
+#include "platform/Resources.h"
+#include "platform/Scene.h"
+
+namespace soar {
+
+class Audio;
+class Graphics;
+class Preferences;
+class Settings;
+
+struct RuntimeOptions {
+    /// No window and no audio device; a fixed frame time; input from a script.
+    bool headless = false;
+    int width = 1280;
+    int height = 720;
+    bool fullscreen = false;
+    std::string title = "Soarloop";
+    std::filesystem::path dataDir = "data";
+    /// Where the preference file lives; empty = the system's save-data folder.
+    std::filesystem::path prefsDir;
+    /// Seconds a headless frame lasts.
+    double fixedFrameTime = 1.0 / 60.0;
+    bool audio = true;
+    /// Target frame rate of the windowed loop (0 = as fast as vsync allows).
+    int targetFrameRate = 60;
+};
+
+struct AsyncOperation {
+    std::string sceneName;
+    bool isDone = false;
+};
+
+/// The clocks. Inside a physics step `time()` reads the step's time, as the flight rules expect.
+class Time {
+public:
+    /// Seconds of scene time (scaled) since the scene loaded.
+    static float time();
+    /// Seconds since launch, unscaled.
+    static float realtimeSinceStartup();
+    /// This frame's scaled seconds (the step length inside a physics step).
+    static float deltaTime();
+    static float timeScale();
+    static void setTimeScale(float scale);
+    static constexpr float fixedDeltaTime = 0.02f;
+    static long frameCount();
+};
+
+/// The drawn view's size in pixels.
+class Screen {
+public:
+    static int width();
+    static int height();
+};
+
+class Runtime {
+public:
+    explicit Runtime(RuntimeOptions options);
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    /// The live runtime; there is one per process at a time.
+    static Runtime& Get();
+    static bool Exists();
+
+    const RuntimeOptions& options() const { return options_; }
+    Resources& resources() { return *resources_; }
+    Input& input() { return input_; }
+    Preferences& preferences() { return *preferences_; }
+    Settings& settings() { return *settings_; }
+    Audio& audio() { return *audio_; }
+    bool hasWindow() const;
+
+    // Scenes ------------------------------------------------------------------
+    using SceneBuilder = std::function<void(Scene&)>;
+    void RegisterScene(std::string name, SceneBuilder builder);
+    bool HasScene(const std::string& name) const;
+    /// Replaces the scene at the end of this frame.
+    void LoadScene(const std::string& name);
+    /// Builds the scene while the current one keeps running; it takes over once ready.
+    std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name);
+    Scene& scene() { return *scene_; }
+    /// Ends the frame's pending scene change now (tests and start-up).
+    void ApplySceneChange();
+
+    // Frame loop --------------------------------------------------------------
+    /// One frame of `realSeconds`: input, physics steps, frame hooks, timers, removals, drawing.
+    void Frame(double realSeconds);
+    /// Runs frames until quit (or `maxFrames` frames when positive); returns the exit status.
+    int Run(long maxFrames = -1);
+    void Quit(int status = 0);
+    bool quitting() const { return quit_; }
+    void SetInputScript(InputScript script);
+    /// Writes the frame drawn at `frame` to a PNG file.
+    void RequestScreenshot(long frame, std::filesystem::path file);
+    /// Draws the current scene and writes it to a PNG; false with a log line on failure.
+    bool SaveScreenshot(const std::filesystem::path& file);
+    void SetFullscreen(bool on);
+    /// Per-frame times in milliseconds, when recording is on.
+    void RecordFrameTimes(bool on) { recordFrameTimes_ = on; }
+    const std::vector<float>& frameTimes() const { return frameTimes_; }
+    /// Physics steps run in each recorded frame.
+    const std::vector<int>& stepsPerFrame() const { return stepsPerFrame_; }
+
+    // Layer pairs that do not collide; kept across scenes.
+    void IgnoreLayerCollision(int a, int b, bool ignore = true);
+    bool LayersCollide(int a, int b) const;
+
+    // Clock internals, read by Time.
+    double sceneTime() const { return inFixedStep_ ? fixedTime_ : frameTime_; }
+    double realTime() const { return realTime_; }
+    double deltaTime() const { return inFixedStep_ ? Time::fixedDeltaTime : delta_; }
+    float timeScale() const { return timeScale_; }
+    void setTimeScale(float s) { timeScale_ = s < 0 ? 0 : s; }
+    long frameCount() const { return frameCount_; }
+    int screenWidth() const;
+    int screenHeight() const;
+    /// Pixel size of the off-screen image the game draws into.
+    int viewWidth() const;
+    int viewHeight() const;
+
+    /// Called by the frame loop when the application goes to the background and back.
+    void NotifyApplicationPause(bool paused);
+
+private:
+    void ApplyInputScript();
+    void PollEvents();
+    void SwapToPending();
+    void BuildPendingScene();
+
+    RuntimeOptions options_;
+    std::unique_ptr<Resources> resources_;
+    std::unique_ptr<Preferences> preferences_;
+    std::unique_ptr<Settings> settings_;
+    std::unique_ptr<Audio> audio_;
+    std::unique_ptr<Graphics> graphics_;
+    Input input_;
+    std::map<std::string, SceneBuilder> builders_;
+    std::unique_ptr<Scene> scene_;
+    std::unique_ptr<Scene> pendingScene_;
+    std::string pendingName_;
+    std::shared_ptr<AsyncOperation> pendingOp_;
+    bool pendingReady_ = false;
+    bool quit_ = false;
+    int exitStatus_ = 0;
+
+    double realTime_ = 0;
+    double frameTime_ = 0;
+    double fixedTime_ = 0;
+    double accumulator_ = 0;
+    double delta_ = 0;
+    float timeScale_ = 1;
+    bool inFixedStep_ = false;
+    long frameCount_ = 0;
+    std::vector<std::vector<bool>> ignoredLayers_;
+
+    std::optional<InputScript> script_;
+    std::size_t scriptCursor_ = 0;
+    struct Shot {
+        long frame;
+        std::filesystem::path file;
+    };
+    std::vector<Shot> shots_;
+    bool recordFrameTimes_ = false;
+    std::vector<float> frameTimes_;
+    std::vector<int> stepsPerFrame_;
+};
+
+}  // namespace soar

@@ -1,0 +1,248 @@
+#include "platform/Scene.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "platform/Physics.h"
+#include "platform/Runtime.h"
+
+namespace soar {
+
+Scene::Scene(Runtime& runtime, std::string name)
+    : runtime_(runtime), name_(std::move(name)), physics_(std::make_unique<Physics>(runtime)) {}
+
+Scene::~Scene() {
+    for (auto& r : roots_) r->MarkDestroyed();
+    for (Behaviour* b : behaviours_)
+        if (b && b->awoken_) b->OnDestroy();
+    // The physics world goes first: the components it points at are still alive then.
+    physics_.reset();
+    roots_.clear();
+}
+
+void Scene::Register(Object& o) {
+    for (auto& b : o.behaviours_) {
+        if (b->registryIndex_ >= 0) continue;
+        b->registryIndex_ = static_cast<long>(behaviours_.size());
+        behaviours_.push_back(b.get());
+        if (!b->awoken_) pendingAwake_.push_back(b.get());
+    }
+    if (o.renderer_ && o.renderer_->registryIndex_ < 0) {
+        o.renderer_->registryIndex_ = static_cast<long>(renderers_.size());
+        renderers_.push_back(o.renderer_.get());
+    }
+}
+
+void Scene::Unregister(Object& o) {
+    for (auto& b : o.behaviours_) {
+        if (b->registryIndex_ >= 0) {
+            behaviours_[b->registryIndex_] = nullptr;
+            behavioursDirty_ = true;
+            b->registryIndex_ = -1;
+        }
+        std::erase(pendingAwake_, b.get());
+    }
+    if (o.renderer_ && o.renderer_->registryIndex_ >= 0) {
+        renderers_[o.renderer_->registryIndex_] = nullptr;
+        renderersDirty_ = true;
+        o.renderer_->registryIndex_ = -1;
+    }
+}
+
+Object& Scene::CreateObject(std::string name) { return Adopt(std::make_unique<Object>(std::move(name))); }
+
+Object& Scene::Adopt(std::unique_ptr<Object> root) {
+    Object& r = *root;
+    if (r.scene_) r.DetachFrom(r.scene_);
+    r.parent_ = nullptr;
+    roots_.push_back(std::move(root));
+    r.AttachTo(this);
+    return r;
+}
+
+Object& Scene::Instantiate(const Object& original, Vec3 position, float rotation) {
+    auto copy = original.CloneTree();
+    copy->localPosition_ = position;
+    copy->localRotation_ = rotation;
+    Object& r = Adopt(std::move(copy));
+    FlushAwake();
+    return r;
+}
+
+Object& Scene::Instantiate(const Object& original) {
+    Vec3 p = original.position();
+    return Instantiate(original, p, original.rotation());
+}
+
+void Scene::Destroy(Object& object, float delay) {
+    destroys_.push_back({&object, runtime_.sceneTime() + std::max(0.f, delay)});
+    if (delay <= 0) object.MarkDestroyed();
+}
+
+void Scene::DontDestroyOnLoad(Object& object) { object.root().persistent_ = true; }
+
+Object* Scene::Find(std::string_view name) const {
+    std::vector<Object*> stack;
+    for (auto& r : roots_) stack.push_back(r.get());
+    while (!stack.empty()) {
+        Object* o = stack.back();
+        stack.pop_back();
+        if (o->name == name && !o->destroyed()) return o;
+        for (auto& c : o->children_) stack.push_back(c.get());
+    }
+    return nullptr;
+}
+
+std::vector<Object*> Scene::FindObjectsWithTag(std::string_view tag) const {
+    std::vector<Object*> out, stack;
+    for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
+    while (!stack.empty()) {
+        Object* o = stack.back();
+        stack.pop_back();
+        if (o->tag == tag && o->activeInHierarchy() && !o->destroyed()) out.push_back(o);
+        for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(it->get());
+    }
+    return out;
+}
+
+Object* Scene::FindWithTag(std::string_view tag) const {
+    auto all = FindObjectsWithTag(tag);
+    return all.empty() ? nullptr : all.front();
+}
+
+void Scene::Invoke(Object* owner, float seconds, std::function<void()> fn) {
+    timers_.push_back({owner, runtime_.sceneTime() + seconds, std::move(fn)});
+}
+
+void Scene::StartRoutine(Object* owner, Routine routine) {
+    if (!routine.done()) routines_.push_back({owner, std::move(routine)});
+}
+
+void Scene::FlushAwake() {
+    while (!pendingAwake_.empty()) {
+        std::vector<Behaviour*> batch;
+        batch.swap(pendingAwake_);
+        for (Behaviour* b : batch) {
+            if (b->awoken_ || b->object().destroyed()) continue;
+            b->awoken_ = true;
+            b->Awake();
+        }
+    }
+}
+
+template <class Fn>
+void Scene::ForEachLiveBehaviour(Fn&& fn) {
+    // Behaviours added during the walk wait for the next one.
+    std::size_t n = behaviours_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Behaviour* b = behaviours_[i];
+        if (!b || !b->enabled || !b->started_) continue;
+        Object& o = b->object();
+        if (o.destroyed() || !o.activeInHierarchy()) continue;
+        fn(*b);
+    }
+}
+
+void Scene::StartPending() {
+    FlushAwake();
+    for (std::size_t i = 0; i < behaviours_.size(); ++i) {
+        Behaviour* b = behaviours_[i];
+        if (!b || b->started_ || !b->enabled) continue;
+        Object& o = b->object();
+        if (o.destroyed() || !o.activeInHierarchy()) continue;
+        b->started_ = true;
+        b->Start();
+        FlushAwake();
+    }
+}
+
+void Scene::RunFixedUpdate() {
+    ForEachLiveBehaviour([](Behaviour& b) { b.FixedUpdate(); });
+}
+
+void Scene::RunUpdate() {
+    ForEachLiveBehaviour([](Behaviour& b) { b.Update(); });
+}
+
+void Scene::NotifyApplicationPause(bool paused) {
+    ForEachLiveBehaviour([paused](Behaviour& b) { b.OnApplicationPause(paused); });
+}
+
+void Scene::RunTimers(double now) {
+    std::vector<Timer> due;
+    for (auto it = timers_.begin(); it != timers_.end();) {
+        if (it->when <= now) {
+            due.push_back(std::move(*it));
+            it = timers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& t : due)
+        if (!t.owner || !t.owner->destroyed()) t.fn();
+
+    for (std::size_t i = 0; i < routines_.size();) {
+        auto& r = routines_[i];
+        bool alive = !(r.owner && r.owner->destroyed()) && r.routine.Step(now);
+        if (!alive) routines_.erase(routines_.begin() + static_cast<long>(i));
+        else ++i;
+    }
+}
+
+std::unique_ptr<Object> Scene::TakeRoot(Object& root) {
+    auto it = std::find_if(roots_.begin(), roots_.end(), [&](auto& p) { return p.get() == &root; });
+    if (it == roots_.end()) return nullptr;
+    auto owned = std::move(*it);
+    roots_.erase(it);
+    return owned;
+}
+
+void Scene::DestroyNow(Object& o) {
+    std::unordered_set<const Object*> nodes;
+    std::vector<Object*> stack{&o};
+    while (!stack.empty()) {
+        Object* n = stack.back();
+        stack.pop_back();
+        nodes.insert(n);
+        n->destroyed_ = true;
+        for (auto& c : n->children_) stack.push_back(c.get());
+    }
+    for (const Object* n : nodes) {
+        for (auto& b : n->behaviours_)
+            if (b->awoken_) b->OnDestroy();
+        for (auto& a : n->audio_) a->Stop();
+    }
+    std::erase_if(destroys_, [&](const PendingDestroy& d) { return nodes.count(d.object) != 0; });
+    std::erase_if(timers_, [&](const Timer& t) { return t.owner && nodes.count(t.owner) != 0; });
+    std::erase_if(routines_, [&](const RoutineEntry& r) { return r.owner && nodes.count(r.owner) != 0; });
+    o.DetachFrom(this);
+    if (Object* p = o.parent_) {
+        auto& list = p->children_;
+        std::erase_if(list, [&](auto& c) { return c.get() == &o; });
+    } else {
+        TakeRoot(o);
+    }
+}
+
+void Scene::ApplyDestroys(double now) {
+    for (;;) {
+        auto it = std::find_if(destroys_.begin(), destroys_.end(),
+                               [now](const PendingDestroy& d) { return d.when <= now; });
+        if (it == destroys_.end()) break;
+        Object* o = it->object;
+        destroys_.erase(it);
+        DestroyNow(*o);
+    }
+    if (behavioursDirty_) {
+        std::erase(behaviours_, nullptr);
+        for (std::size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i]->registryIndex_ = static_cast<long>(i);
+        behavioursDirty_ = false;
+    }
+    if (renderersDirty_) {
+        std::erase(renderers_, nullptr);
+        for (std::size_t i = 0; i < renderers_.size(); ++i) renderers_[i]->registryIndex_ = static_cast<long>(i);
+        renderersDirty_ = false;
+    }
+}
+
+}  // namespace soar

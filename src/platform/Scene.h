@@ -1,0 +1,119 @@
+#pragma once
+// A scene: its objects, its physics world, its camera, its timers and routines.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Object.h"
+#include "platform/Routine.h"
+
+namespace soar {
+
+class Physics;
+class Runtime;
+
+struct Camera {
+    Vec3 position{0, 0, -10};
+    /// Half the view's height in world units.
+    float orthographicSize = 1.2f;
+    Color backgroundColor = Color::FromBytes(139, 149, 109);
+    /// Width / height of the drawn view.
+    float aspect() const;
+    /// Game-screen pixels (from the bottom-left of the drawn view) to world units.
+    Vec2 ScreenToWorldPoint(Vec2 screen) const;
+    Vec2 WorldToScreenPoint(Vec2 world) const;
+};
+
+class Scene {
+public:
+    Scene(Runtime& runtime, std::string name);
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    const std::string& name() const { return name_; }
+    Runtime& runtime() const { return runtime_; }
+    Camera& camera() { return camera_; }
+    Physics& physics() { return *physics_; }
+
+    /// A new empty root object.
+    Object& CreateObject(std::string name);
+    /// Takes a detached tree as a root of this scene.
+    Object& Adopt(std::unique_ptr<Object> root);
+    /// A copy of `original` (children, components, behaviours) as a new root, awoken at once.
+    Object& Instantiate(const Object& original, Vec3 position, float rotation = 0);
+    Object& Instantiate(const Object& original);
+    /// Removes the object (and its children) at the end of the frame, or after `delay` seconds.
+    void Destroy(Object& object, float delay = 0);
+    /// Keeps a root object (with its children) through scene loads.
+    void DontDestroyOnLoad(Object& object);
+
+    Object* Find(std::string_view name) const;
+    Object* FindWithTag(std::string_view tag) const;
+    std::vector<Object*> FindObjectsWithTag(std::string_view tag) const;
+    template <class T>
+    T* FindBehaviour() const {
+        for (auto* b : behaviours_)
+            if (b && !b->object().destroyed())
+                if (auto* t = dynamic_cast<T*>(b)) return t;
+        return nullptr;
+    }
+    const std::vector<std::unique_ptr<Object>>& roots() const { return roots_; }
+
+    /// Calls `fn` after `seconds` of scene time unless `owner` is gone by then.
+    void Invoke(Object* owner, float seconds, std::function<void()> fn);
+    void StartRoutine(Object* owner, Routine routine);
+    /// Runs the Awake of objects made since the last flush.
+    void FlushAwake();
+
+    // Run by the runtime's frame loop.
+    void StartPending();
+    void RunFixedUpdate();
+    void RunUpdate();
+    void RunTimers(double now);
+    void ApplyDestroys(double now);
+    void NotifyApplicationPause(bool paused);
+    const std::vector<SpriteRenderer*>& renderers() const { return renderers_; }
+
+private:
+    friend class Object;
+    friend class Runtime;
+    void Register(Object& o);
+    void Unregister(Object& o);
+    std::unique_ptr<Object> TakeRoot(Object& root);
+    void DestroyNow(Object& object);
+    template <class Fn>
+    void ForEachLiveBehaviour(Fn&& fn);
+
+    Runtime& runtime_;
+    std::string name_;
+    Camera camera_;
+    std::unique_ptr<Physics> physics_;
+    std::vector<std::unique_ptr<Object>> roots_;
+    std::vector<Behaviour*> behaviours_;
+    std::vector<Behaviour*> pendingAwake_;
+    std::vector<SpriteRenderer*> renderers_;
+    bool behavioursDirty_ = false;
+    bool renderersDirty_ = false;
+
+    struct PendingDestroy {
+        Object* object;
+        double when;
+    };
+    std::vector<PendingDestroy> destroys_;
+    struct Timer {
+        Object* owner;
+        double when;
+        std::function<void()> fn;
+    };
+    std::vector<Timer> timers_;
+    struct RoutineEntry {
+        Object* owner;
+        Routine routine;
+    };
+    std::vector<RoutineEntry> routines_;
+};
+
+}  // namespace soar

@@ -1,0 +1,10 @@
+#pragma once
+// Every scene the game loads by name, and the builders that make them.
+namespace soar {
+
+class Runtime;
+
+/// Registers "Intro", "Level" and the other scenes with the runtime.
+void RegisterScenes(Runtime& runtime);
+
+}  // namespace soar
