@@ -1,0 +1,7 @@
+#include "player/BirdController.h"
+
+namespace soar {
+
+void BirdController::Reset() { currentState = State::Idle; }
+
+}  // namespace soar

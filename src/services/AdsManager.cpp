@@ -1,0 +1,9 @@
+#include "services/AdsManager.h"
+
+namespace soar {
+
+int AdsManager::loadRequests = 0;
+
+void AdsManager::LoadAd() { ++loadRequests; }
+
+}  // namespace soar
