@@ -86,6 +86,20 @@ def frame(w, h, layers, blink=None):
     return c.outline().rows()
 
 
+def line(points, ch, end=None):
+    """A limb through the given (x, y) points as (rows, x, y) layers; end marks the last pixel."""
+    layers = []
+    for (x0, y0), (x1, y1) in zip(points, points[1:]):
+        n = max(abs(x1 - x0), abs(y1 - y0))
+        for i in range(n + 1):
+            x = x0 + round((x1 - x0) * i / n) if n else x0
+            y = y0 + round((y1 - y0) * i / n) if n else y0
+            layers.append(([ch], x, y))
+    if end is not None:
+        layers.append(([end], *points[-1]))
+    return layers
+
+
 LID = {'e': 'c'}
 BIRDS = {}
 
@@ -725,6 +739,270 @@ def bat():
     fly = []
     for i, dy in ((0, 1), (1, 1), (2, 0), (1, 0)):
         fly.append(frame(W, H, [(wings[i], 1, 3 + dy), (body, 5, 4 + dy)]))
+    return idle, fly
+
+
+# ---------------------------------------------------------------- pelican
+@bird
+def pelican():
+    W, H = 20, 16
+    body = art("""
+        ........0000......
+        .......00e00......
+        .222222200000.....
+        ..1111111000......
+        ...111111000......
+        .....1110000......
+        ........00000.....
+        ........00000011..
+        .......00000011111
+        .......00000111122
+        ........0000011122
+        .........000000...
+    """)
+    legs = art("""
+        3.3
+    """)
+    idle = [
+        frame(W, H, [(body, 1, 1), (legs, 11, 14)]),
+        frame(W, H, [(body, 1, 1), (legs, 11, 14)], blink=LID),
+        frame(W, H, [(body, 1, 2), (legs, 11, 14)]),
+    ]
+    fbody = art("""
+        ...0000...........
+        ...00e000.........
+        222222200000000...
+        .11111100000000022
+        ..1111.00000000222
+        ........0000000...
+    """)
+    up = art("""
+        ...........22
+        ..........122
+        .........0112
+        ........0001.
+        .......0000..
+        ......0000...
+        .....0000....
+        .....000.....
+    """)
+    mid = art("""
+        0000000001122
+        .00000001122.
+    """)
+    down = art("""
+        .....0000.....
+        ......00000...
+        .......00001..
+        ........00112.
+        .........0122.
+        ..........22..
+    """)
+    far = art("""
+        .2
+        22
+    """)
+    fly = [
+        frame(W, H, [(far, 16, 5), (fbody, 1, 7), (up, 4, 1)]),
+        frame(W, H, [(fbody, 1, 7), (mid, 6, 9)]),
+        frame(W, H, [(fbody, 1, 6), (down, 4, 9)]),
+        frame(W, H, [(fbody, 1, 7), (mid, 6, 9)]),
+    ]
+    return idle, fly
+
+
+# ---------------------------------------------------------------- pterodactyl
+@bird
+def pterodactyl():
+    W, H = 20, 16
+    head = art("""
+        ..............2
+        .......11122222
+        .....11111.....
+        ...1111e11.....
+        11111111111....
+        ...111111......
+    """)
+    body = art("""
+        ......111..
+        .....21111.
+        ....221001.
+        ...2221000.
+        ..22221000.
+        .22.22100..
+        3...2.111..
+        .......3.3.
+    """)
+    idle = [
+        frame(W, H, [(body, 6, 7), (head, 1, 1)]),
+        frame(W, H, [(body, 6, 7), (head, 1, 1)], blink=LID),
+        frame(W, H, [(body, 6, 7), (head, 1, 2)]),
+    ]
+    fhead = art("""
+        .............2
+        ......11122222
+        ....11111.....
+        ..1111e11.....
+        1111111111....
+        ..111111......
+    """)
+    fbody = art("""
+        .111111111....
+        .10000011111..
+        ..00000111.222
+        ...1111.......
+    """)
+    up = art("""
+        ...........31
+        ..........122
+        .........1222
+        ........12222
+        .......122222
+        ......12222.2
+        .....12222...
+        ....1222.2...
+        ....122......
+    """)
+    mid = art("""
+        .1111111111113
+        ..222222222222.
+        ...2222222222..
+        ....222..222...
+    """)
+    down = art("""
+        ...1222.......
+        ....12222.....
+        .....122222...
+        ......122222..
+        .......12222..
+        ........1222..
+        .........13...
+    """)
+    fly = [
+        frame(W, H, [(fbody, 5, 8), (fhead, 1, 4), (up, 6, 1)]),
+        frame(W, H, [(fbody, 5, 8), (fhead, 1, 4), (mid, 4, 7)]),
+        frame(W, H, [(fbody, 5, 7), (fhead, 1, 3), (down, 4, 8)]),
+        frame(W, H, [(fbody, 5, 8), (fhead, 1, 4), (mid, 4, 7)]),
+    ]
+    return idle, fly
+
+
+# ---------------------------------------------------------------- helicopter
+@bird
+def helicopter():
+    W, H = 16, 16
+    # the canopy is its face: a window with an eye
+    hull = art("""
+        .....1111.......
+        ...111111.......
+        ..00e01111......
+        .0000011111111..
+        .00002222222222.
+        ..222222222.....
+        ...222222.......
+    """)
+    mast = art("""
+        3
+        3
+    """)
+    skids = art("""
+        .3...3...
+        333333333
+    """)
+    blades = {
+        'long': art("3333333333333"),
+        'mid': art("..cc333333cc."),
+        'short': art("....c333c...."),
+        'still': art("""
+            3333333333333
+        """),
+    }
+    tail = {
+        'plus': art("""
+            .3.
+            333
+            .3.
+        """),
+        'cross': art("""
+            3.3
+            .3.
+            3.3
+        """),
+    }
+    def heli(blade, trot, dy=0, blink=None):
+        return frame(W, H, [(blades[blade], 1, 3 + dy), (mast, 6, 4 + dy), (hull, 0, 6 + dy),
+                            (tail[trot], 13, 7 + dy), (skids, 2, 14 + dy)], blink=blink)
+    idle = [
+        heli('still', 'plus'),
+        heli('still', 'plus', blink=LID),
+        heli('mid', 'cross'),
+    ]
+    fly = [
+        heli('long', 'plus', -1),
+        heli('mid', 'cross', -1),
+        heli('short', 'plus', -2),
+        heli('mid', 'cross', -2),
+    ]
+    return idle, fly
+
+
+# ---------------------------------------------------------------- horse
+@bird
+def horse():
+    W, H = 20, 16
+    head = art("""
+        ....2.....
+        ...002....
+        ..0e0022..
+        .00000222.
+        000.00022.
+        .0...00022
+        ......0002
+    """)
+    body = art("""
+        000000000..
+        00000000002
+        00000000002
+        .0000000.22
+    """)
+    hang = art("""
+        2
+        2
+        2
+    """)
+    stream = art("""
+        .22
+        2.2
+        2..
+    """)
+
+    def horse_frame(front, hind, far_front, far_hind, dy=0, blink=None, tail=None):
+        layers = []
+        for pts in (far_front, far_hind):
+            layers += line([(x, y + dy) for x, y in pts], 'c', '3')
+        layers += [(head, 1, 2 + dy), (body, 7, 8 + dy)]
+        layers += [(hang, 17, 11 + dy)] if tail is None else [(tail, 16, 7 + dy)]
+        for pts in (front, hind):
+            layers += line([(x, y + dy) for x, y in pts], '0', '3')
+        return frame(W, H, layers, blink=blink)
+
+    stand_f, stand_h = [(8, 11), (8, 15)], [(15, 11), (15, 15)]
+    far_f, far_h = [(10, 11), (10, 15)], [(14, 11), (14, 15)]
+    idle = [
+        horse_frame(stand_f, stand_h, far_f, far_h),
+        horse_frame(stand_f, stand_h, far_f, far_h, blink=LID),
+        horse_frame(stand_f, stand_h, far_f, far_h),
+    ]
+    # a gallop through the air: reach, gather, push, gather
+    reach = ([(8, 11), (6, 13), (4, 14)], [(15, 11), (17, 13), (18, 15)])
+    tuck = ([(8, 11), (6, 13), (8, 15)], [(15, 11), (14, 13), (16, 15)])
+    push = ([(8, 11), (8, 13), (6, 15)], [(15, 11), (15, 13), (13, 15)])
+    fly = [
+        horse_frame(*reach, *tuck, dy=-1, tail=stream),
+        horse_frame(*tuck, *push, dy=-1, tail=stream),
+        horse_frame(*push, *reach, dy=0, tail=stream),
+        horse_frame(*tuck, *tuck, dy=0, tail=stream),
+    ]
     return idle, fly
 
 
