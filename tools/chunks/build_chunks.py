@@ -1,0 +1,487 @@
+#!/usr/bin/env python3
+"""Build the chunk library from the ASCII chunk sources.
+
+usage: build_chunks.py [--check] [--sizes] [--src DIR] [--out DIR]
+
+Reads every tools/chunks/src/*.txt, checks it, prints a table of the chunks
+and writes data/levels/chunks/chunks.xml (the library) and
+data/levels/chunks/first.xml (the opening chunk). With --check nothing is
+written. With --sizes the decoration sizes known to the build are listed.
+The source format is described in tools/chunks/README.md.
+"""
+import glob
+import os
+import re
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, '..', '..'))
+CELL = 0.16
+LAYERS = ('active', 'bg', 'bg2', 'fg')
+UP, RIGHT, DOWN, LEFT = 1, 2, 4, 8
+# How far the seam opening reaches around an entrance or exit: rows above and
+# below the marker, and columns in from the chunk edge.
+PORT_ROWS = 4
+PORT_COLS = 3
+MAX_DOVES = 12
+BANDS = ((0, 3), (3, 6), (4, 7), (5, 10))
+
+# Kinds of cell. Only 'rock' and 'slope' are solid.
+AIR, ROCK, SLOPE, MARKER, PAD, DOVE, TRIGGER, GROUNDED, FREE = (
+    'air', 'rock', 'slope', 'marker', 'pad', 'dove', 'trigger', 'grounded', 'free')
+
+# Sides of a slope cell that are fully solid, by angle (clockwise).
+SLOPE_SIDES = {0: RIGHT | DOWN, 90: LEFT | DOWN, 180: LEFT | UP, 270: RIGHT | UP}
+
+DEFAULT_LEGEND = {
+    '.': ('-', AIR),
+    '#': ('rock', ROCK),
+    '/': ('rock_slope@0', SLOPE),
+    '\\': ('rock_slope@90', SLOPE),
+    'F': ('rock_slope@180', SLOPE),
+    '7': ('rock_slope@270', SLOPE),
+    'E': ('entrance', MARKER),
+    'X': ('exit', MARKER),
+    'S': ('start', PAD),
+    'R': ('start_right', PAD),
+    'L': ('start_left', PAD),
+    'd': ('bird', DOVE),
+    '(': ('bird_slope_left', DOVE),
+    ')': ('bird_slope_right', DOVE),
+    'B': ('Boost', TRIGGER),
+    '^': ('AirFlowUp', TRIGGER),
+    '>': ('AirFlowRight', TRIGGER),
+    '<': ('AirFlowLeft', TRIGGER),
+    '$': ('Finish', TRIGGER),
+    'g': ('grass', GROUNDED),
+    'f': ('flowers', GROUNDED),
+    'b': ('bush', GROUNDED),
+    't': ('tree_1', GROUNDED),
+    'u': ('tree_2', GROUNDED),
+    'v': ('tree_3', GROUNDED),
+    'w': ('tree_4', GROUNDED),
+    '~': ('foregrounds_clouds_1', FREE),
+    '=': ('foregrounds_clouds_2', FREE),
+    '"': ('foregrounds_clouds_3', FREE),
+    'o': ('moon', FREE),
+    '*': ('stars_1', FREE),
+    '+': ('stars_2', FREE),
+    'x': ('stars_3', FREE),
+    "'": ('stars_4', FREE),
+    'H': ('pillar_1', FREE),
+    'I': ('pillar_2', FREE),
+    'J': ('pillar_3', FREE),
+    'K': ('pillar_4', FREE),
+    'M': ('pillar_5', FREE),
+    'N': ('pillar_6', FREE),
+}
+for _n in range(1, 9):
+    DEFAULT_LEGEND[str(_n)] = ('background_clouds_%d' % _n, FREE)
+
+# Words a legend line may name, and their kind (anything else is a free decoration).
+KIND_OF_WORD = {word: kind for word, kind in DEFAULT_LEGEND.values()}
+
+# Sizes in pixels used when the sprite sheets do not (yet) hold a sprite.
+NOMINAL_SIZES = {
+    'grass': (16, 18), 'flowers': (16, 18), 'bush': (32, 18),
+    'tree_1': (32, 34), 'tree_2': (32, 50), 'tree_3': (16, 34), 'tree_4': (48, 66),
+}
+
+NAME_RE = re.compile(r'^[a-z][a-z0-9_]*$')
+
+
+class SourceError(Exception):
+    pass
+
+
+class Chunk:
+    def __init__(self, path):
+        self.path = path
+        self.name = None
+        self.difficulty = None
+        self.opening = False
+        self.idea = ''
+        self.legend = dict(DEFAULT_LEGEND)
+        self.grids = {}
+        self.w = self.h = 0
+        self.words = {}
+        self.entrance = None
+        self.exit = None
+        self.doves = 0
+        self.warnings = []
+
+    # Chunk-local position of a cell, as the game computes it.
+    def pos(self, cell):
+        c, r = cell
+        return (CELL * c, CELL * (self.h - r))
+
+    def length(self):
+        ex = self.pos(self.exit)[0]
+        en = self.pos(self.entrance)[0] if self.entrance else 0.0
+        return ex - en + CELL
+
+
+def parse_legend(chunk, text, where):
+    for item in text.split():
+        if len(item) < 3 or item[1] != '=':
+            raise SourceError('%s: legend entry "%s" is not CHAR=word' % (where, item))
+        ch, word = item[0], item[2:]
+        if ch in '#.;':
+            raise SourceError('%s: "%s" cannot be redefined' % (where, ch))
+        kind = KIND_OF_WORD.get(word)
+        if kind is None:
+            kind = SLOPE if word.startswith('rock_slope') else FREE
+        if kind in (ROCK, SLOPE) and not re.match(r'^rock_slope@(0|90|180|270)$', word):
+            raise SourceError('%s: solid legend words must be rock_slope@ANGLE' % where)
+        chunk.legend[ch] = (word, kind)
+
+
+def parse_source(path):
+    chunk = Chunk(path)
+    with open(path, encoding='utf-8') as f:
+        lines = f.read().split('\n')
+    layer = None
+    for n, raw in enumerate(lines, 1):
+        where = '%s:%d' % (os.path.basename(path), n)
+        line = raw.rstrip()
+        if line.startswith(';'):
+            continue
+        stripped = line.strip()
+        if stripped.endswith(':') and stripped[:-1] in LAYERS:
+            layer = stripped[:-1]
+            if layer in chunk.grids:
+                raise SourceError('%s: layer %s given twice' % (where, layer))
+            chunk.grids[layer] = []
+            continue
+        if not stripped:
+            layer = None
+            continue
+        if layer is not None:
+            chunk.grids[layer].append((where, line))
+            continue
+        key, sep, value = stripped.partition(':')
+        if not sep:
+            raise SourceError('%s: expected "key: value" or a layer name' % where)
+        key, value = key.strip(), value.strip()
+        if key == 'name':
+            chunk.name = value
+        elif key == 'difficulty':
+            try:
+                chunk.difficulty = int(value)
+            except ValueError:
+                raise SourceError('%s: difficulty must be a whole number' % where)
+        elif key == 'opening':
+            chunk.opening = value.lower() in ('yes', 'true', '1')
+        elif key == 'idea':
+            chunk.idea = value
+        elif key == 'legend':
+            parse_legend(chunk, value, where)
+        else:
+            raise SourceError('%s: unknown key "%s"' % (where, key))
+    if not chunk.name or not NAME_RE.match(chunk.name):
+        raise SourceError('%s: needs "name:" of lower-case letters, digits and _' % path)
+    if chunk.difficulty is None:
+        chunk.difficulty = 0
+        if not chunk.opening:
+            raise SourceError('%s: needs "difficulty:"' % path)
+    if 'active' not in chunk.grids or not chunk.grids['active']:
+        raise SourceError('%s: needs an "active:" grid' % path)
+    return chunk
+
+
+def is_solid(kind):
+    return kind in (ROCK, SLOPE)
+
+
+def solid_sides(word, kind):
+    """Sides of the cell that are fully solid (the ones a rock's rim may hide behind)."""
+    if kind == ROCK:
+        return UP | RIGHT | DOWN | LEFT
+    if kind == SLOPE:
+        return SLOPE_SIDES[int(word.split('@')[1])]
+    return 0
+
+
+def rock_mask(cells, c, r, w, h):
+    """Bitmask of the rock's sides that face open air; outside the grid is solid."""
+    mask = 0
+    for bit, dc, dr, facing in ((UP, 0, -1, DOWN), (RIGHT, 1, 0, LEFT),
+                                (DOWN, 0, 1, UP), (LEFT, -1, 0, RIGHT)):
+        cc, rr = c + dc, r + dr
+        if not (0 <= cc < w and 0 <= rr < h):
+            continue
+        word, kind = cells[rr][cc]
+        if not solid_sides(word, kind) & facing:
+            mask |= bit
+    return mask
+
+
+def read_sprite_sizes():
+    sizes = {}
+    for sheet in sorted(glob.glob(os.path.join(ROOT, 'data', 'sprites', '*.txt'))):
+        with open(sheet, encoding='utf-8') as f:
+            for line in f:
+                words = line.split()
+                if len(words) >= 4 and words[0] == 'sprite':
+                    try:
+                        sizes[words[1]] = (int(words[2]), int(words[3]))
+                    except ValueError:
+                        pass
+    return sizes
+
+
+def decoration_size(word, sprite_sizes):
+    return sprite_sizes.get(word) or NOMINAL_SIZES.get(word)
+
+
+def build(chunk, sprite_sizes):
+    errors = []
+    grids = chunk.grids
+    chunk.h = len(grids['active'])
+    chunk.w = len(grids['active'][0][1])
+    cells = {}
+    for layer, rows in grids.items():
+        if len(rows) != chunk.h:
+            errors.append('%s: layer %s has %d rows, active has %d'
+                          % (chunk.name, layer, len(rows), chunk.h))
+            continue
+        grid = []
+        for where, row in rows:
+            if len(row) != chunk.w:
+                errors.append('%s: row is %d wide, expected %d' % (where, len(row), chunk.w))
+            out = []
+            for ch in row.ljust(chunk.w, '.')[:chunk.w]:
+                if ch not in chunk.legend:
+                    errors.append('%s: "%s" is not in the legend' % (where, ch))
+                    out.append(('-', AIR))
+                    continue
+                word, kind = chunk.legend[ch]
+                if layer != 'active' and kind in (ROCK, SLOPE, MARKER, PAD, DOVE, TRIGGER):
+                    errors.append('%s: %s belongs on the active layer' % (where, word))
+                out.append((word, kind))
+            grid.append(out)
+        cells[layer] = grid
+    if errors:
+        return errors
+
+    active = cells['active']
+    w, h = chunk.w, chunk.h
+    markers = {'entrance': [], 'exit': [], PAD: []}
+    for r in range(h):
+        for c in range(w):
+            word, kind = active[r][c]
+            if kind == MARKER:
+                markers[word].append((c, r))
+            elif kind == PAD:
+                markers[PAD].append((c, r))
+            elif kind == DOVE:
+                chunk.doves += 1
+    for marker in ('entrance', 'exit'):
+        found = markers[marker]
+        if len(found) > 1:
+            errors.append('%s: more than one %s' % (chunk.name, marker))
+        setattr(chunk, marker, found[0] if found else None)
+    if chunk.exit is None:
+        errors.append('%s: no exit on the active layer' % chunk.name)
+    if chunk.opening:
+        if len(markers[PAD]) != 1:
+            errors.append('%s: the opening chunk needs exactly one start pad' % chunk.name)
+        if chunk.entrance is not None and chunk.pos(chunk.entrance)[1] != 0:
+            chunk.warnings.append('entrance above height 0: the start and the copy will not line up')
+    else:
+        if chunk.entrance is None:
+            errors.append('%s: no entrance on the active layer' % chunk.name)
+        if markers[PAD]:
+            errors.append('%s: start pads belong in the opening chunk only' % chunk.name)
+    if not 0 <= chunk.difficulty <= 10:
+        errors.append('%s: difficulty %d is outside 0..10' % (chunk.name, chunk.difficulty))
+    if chunk.doves > MAX_DOVES:
+        chunk.warnings.append('%d dove slots, more than %d' % (chunk.doves, MAX_DOVES))
+    if errors:
+        return errors
+
+    # The seam: both ends must be open around the marker so chunks join without a wall.
+    ports = [('exit', chunk.exit, w - 1, range(w - PORT_COLS, w))]
+    if chunk.entrance is not None:
+        ports.append(('entrance', chunk.entrance, 0, range(0, PORT_COLS)))
+    for label, (mc, mr), edge, cols in ports:
+        if mc != edge:
+            errors.append('%s: %s must be in column %d' % (chunk.name, label, edge))
+        if mr - PORT_ROWS < 0 or mr + PORT_ROWS >= h:
+            errors.append('%s: %s is closer than %d rows to the top or bottom'
+                          % (chunk.name, label, PORT_ROWS))
+            continue
+        for c in cols:
+            for r in range(mr - PORT_ROWS, mr + PORT_ROWS + 1):
+                if is_solid(active[r][c][1]):
+                    errors.append('%s: rock at column %d row %d blocks the %s'
+                                  % (chunk.name, c, r, label))
+
+    # Grounded decorations stand on rock: their bottom edge meets the rock below.
+    for layer, grid in cells.items():
+        for r in range(h):
+            for c in range(w):
+                word, kind = grid[r][c]
+                if kind != GROUNDED:
+                    continue
+                size = decoration_size(word, sprite_sizes)
+                if not size:
+                    continue
+                cols = range(c, min(w, c + max(1, (size[0] + 15) // 16)))
+                ground = r + size[1] // 16
+                if ground >= h or not all(active[ground][cc][1] == ROCK for cc in cols):
+                    chunk.warnings.append('%s at column %d row %d (%s) does not stand on rock'
+                                          % (word, c, r, layer))
+                elif any(is_solid(active[rr][cc][1]) for rr in range(r, ground) for cc in cols):
+                    chunk.warnings.append('%s at column %d row %d (%s) overlaps rock'
+                                          % (word, c, r, layer))
+
+    for layer in LAYERS:
+        if layer not in cells:
+            chunk.words[layer] = ['-'] * (w * h)
+            continue
+        grid = cells[layer]
+        words = []
+        for r in range(h):
+            for c in range(w):
+                word, kind = grid[r][c]
+                if kind == ROCK:
+                    word = 'rock_%d' % rock_mask(grid, c, r, w, h)
+                words.append(word)
+        chunk.words[layer] = words
+    return errors
+
+
+def encode(words):
+    """Run-length layer text: word or word:count, comma separated, one line."""
+    out = []
+    i = 0
+    while i < len(words):
+        j = i
+        while j < len(words) and words[j] == words[i]:
+            j += 1
+        out.append(words[i] if j - i == 1 else '%s:%d' % (words[i], j - i))
+        i = j
+    return ','.join(out)
+
+
+def decode_count(text):
+    total = 0
+    for entry in text.split(','):
+        word, sep, count = entry.partition(':')
+        total += int(count) if sep else 1
+    return total
+
+
+def level_xml(chunk):
+    parts = ['<level w="%d" h="%d" name="%s">' % (chunk.w, chunk.h, chunk.name)]
+    for layer in LAYERS:
+        text = encode(chunk.words[layer])
+        if decode_count(text) != chunk.w * chunk.h or ' ' in text or '\n' in text:
+            raise SourceError('%s: layer %s does not encode to %d cells'
+                              % (chunk.name, layer, chunk.w * chunk.h))
+        parts.append('<%s>%s</%s>' % (layer, text, layer))
+    parts.append('<difficulty>%d</difficulty>' % chunk.difficulty)
+    parts.append('</level>')
+    return '\n'.join(parts)
+
+
+def write_xml(path, chunks):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, 'w', encoding='utf-8', newline='\n') as f:
+        f.write('<?xml version="1.0" encoding="utf-8"?>\n')
+        f.write('<!-- Generated by tools/chunks/build_chunks.py from tools/chunks/src. '
+                'Edit the sources, not this file. -->\n')
+        f.write('<chunks>\n')
+        for chunk in chunks:
+            f.write(level_xml(chunk))
+            f.write('\n')
+        f.write('</chunks>\n')
+
+
+def fmt_cell(chunk, cell):
+    if cell is None:
+        return '-'
+    x, y = chunk.pos(cell)
+    return '(%d,%d) %.2f,%.2f' % (cell[0], cell[1], x, y)
+
+
+def print_table(chunks):
+    head = '%-22s %3s %3s %4s  %-20s %-20s %6s %5s' % (
+        'name', 'w', 'h', 'diff', 'entrance (c,r) x,y', 'exit (c,r) x,y', 'L', 'doves')
+    print(head)
+    print('-' * len(head))
+    for ch in chunks:
+        print('%-22s %3d %3d %4s  %-20s %-20s %6.2f %5d' % (
+            ch.name, ch.w, ch.h, 'open' if ch.opening else ch.difficulty,
+            fmt_cell(ch, ch.entrance), fmt_cell(ch, ch.exit), ch.length(), ch.doves))
+    library = [ch for ch in chunks if not ch.opening]
+    print()
+    print('bands: ' + ', '.join(
+        '%d-%d: %d' % (lo, hi, sum(1 for ch in library if lo <= ch.difficulty <= hi))
+        for lo, hi in BANDS))
+    hist = {}
+    for ch in library:
+        hist[ch.difficulty] = hist.get(ch.difficulty, 0) + 1
+    print('by difficulty: ' + ' '.join('%d:%d' % (d, hist[d]) for d in sorted(hist)))
+
+
+def main(argv):
+    check_only = '--check' in argv
+    src = os.path.join(HERE, 'src')
+    out = os.path.join(ROOT, 'data', 'levels', 'chunks')
+    if '--src' in argv:
+        src = argv[argv.index('--src') + 1]
+    if '--out' in argv:
+        out = argv[argv.index('--out') + 1]
+    sprite_sizes = read_sprite_sizes()
+    if '--sizes' in argv:
+        for word in sorted(k for k, v in KIND_OF_WORD.items() if v in (GROUNDED, FREE)):
+            size = sprite_sizes.get(word)
+            note = 'sheet' if size else 'nominal'
+            size = size or NOMINAL_SIZES.get(word)
+            print('%-22s %s (%s)' % (word, '%dx%d px' % size if size else 'unknown', note))
+        return 0
+
+    chunks, errors = [], []
+    for path in sorted(glob.glob(os.path.join(src, '*.txt'))):
+        try:
+            chunk = parse_source(path)
+        except SourceError as e:
+            errors.append(str(e))
+            continue
+        errs = build(chunk, sprite_sizes)
+        if errs:
+            errors.extend(errs)
+            continue
+        chunks.append(chunk)
+    names = [ch.name for ch in chunks]
+    for name in sorted(set(n for n in names if names.count(n) > 1)):
+        errors.append('chunk name %s is used twice' % name)
+    openings = [ch for ch in chunks if ch.opening]
+    library = sorted((ch for ch in chunks if not ch.opening),
+                     key=lambda ch: (ch.difficulty, ch.name))
+    if len(openings) != 1:
+        errors.append('expected exactly one opening chunk, found %d' % len(openings))
+    for lo, hi in BANDS:
+        if not any(lo <= ch.difficulty <= hi for ch in library):
+            errors.append('no chunk in the band %d-%d' % (lo, hi))
+
+    print_table(openings + library)
+    for ch in openings + library:
+        for warning in ch.warnings:
+            print('warning: %s: %s' % (ch.name, warning))
+    if errors:
+        for e in errors:
+            print('error: ' + e, file=sys.stderr)
+        return 1
+    if not check_only:
+        write_xml(os.path.join(out, 'chunks.xml'), library)
+        write_xml(os.path.join(out, 'first.xml'), openings)
+        print('wrote %d chunks and the opening chunk to %s'
+              % (len(library), os.path.relpath(out, ROOT)))
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv[1:]))
