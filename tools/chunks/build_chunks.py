@@ -75,11 +75,13 @@ DEFAULT_LEGEND = {
     'M': ('pillar_5', FREE),
     'N': ('pillar_6', FREE),
 }
-for _n in range(1, 9):
-    DEFAULT_LEGEND[str(_n)] = ('background_clouds_%d' % _n, FREE)
+# Digits are background clouds on the layers behind and in front of the play
+# plane; on the active layer '7' is a slope and the other digits mean nothing.
+CLOUD_LEGEND = {str(n): ('background_clouds_%d' % n, FREE) for n in range(1, 9)}
 
 # Words a legend line may name, and their kind (anything else is a free decoration).
-KIND_OF_WORD = {word: kind for word, kind in DEFAULT_LEGEND.values()}
+KIND_OF_WORD = {word: kind for word, kind in
+                list(DEFAULT_LEGEND.values()) + list(CLOUD_LEGEND.values())}
 
 # Sizes in pixels used when the sprite sheets do not (yet) hold a sprite.
 NOMINAL_SIZES = {
@@ -102,6 +104,7 @@ class Chunk:
         self.opening = False
         self.idea = ''
         self.legend = dict(DEFAULT_LEGEND)
+        self.extra_legend = {}
         self.grids = {}
         self.w = self.h = 0
         self.words = {}
@@ -134,6 +137,7 @@ def parse_legend(chunk, text, where):
         if kind in (ROCK, SLOPE) and not re.match(r'^rock_slope@(0|90|180|270)$', word):
             raise SourceError('%s: solid legend words must be rock_slope@ANGLE' % where)
         chunk.legend[ch] = (word, kind)
+        chunk.extra_legend[ch] = (word, kind)
 
 
 def parse_source(path):
@@ -245,17 +249,25 @@ def build(chunk, sprite_sizes):
             errors.append('%s: layer %s has %d rows, active has %d'
                           % (chunk.name, layer, len(rows), chunk.h))
             continue
+        legend = chunk.legend
+        if layer != 'active':
+            legend = dict(chunk.legend)
+            legend.update(CLOUD_LEGEND)
+            legend.update(chunk.extra_legend)
         grid = []
         for where, row in rows:
             if len(row) != chunk.w:
                 errors.append('%s: row is %d wide, expected %d' % (where, len(row), chunk.w))
             out = []
             for ch in row.ljust(chunk.w, '.')[:chunk.w]:
-                if ch not in chunk.legend:
-                    errors.append('%s: "%s" is not in the legend' % (where, ch))
+                if ch not in legend:
+                    errors.append('%s: "%s" is not in the legend of layer %s' % (where, ch, layer))
                     out.append(('-', AIR))
                     continue
-                word, kind = chunk.legend[ch]
+                word, kind = legend[ch]
+                if layer == 'active' and kind == FREE:
+                    chunk.warnings.append('%s: %s is drawn far behind or in front; put it on bg or fg'
+                                          % (where, word))
                 if layer != 'active' and kind in (ROCK, SLOPE, MARKER, PAD, DOVE, TRIGGER):
                     errors.append('%s: %s belongs on the active layer' % (where, word))
                 out.append((word, kind))
