@@ -10,8 +10,12 @@ Art characters:
   0 1 2  fill shades that get an outline
   3      black (never grows an outline: thin legs, beaks, stripes)
   a b c  shades 0 1 2 that grow no outline (tips, thin details)
-  e      the eye: black, drawn as a closed lid in blink frames
-  E      eye white (light), closed with the lid in blink frames (owl)
+  e      the eye (black) inside a fill
+  E      eye white (light): owl, bee, penguin
+
+The game plays these at 12 frames a second, so a roosting loop of four frames
+repeats three times a second: it is a slow two-and-two breath or bob, never a
+blink, which would flicker at that rate.
 
 usage: make_followers.py [OUT.txt]   (default: data/sprites/followers.txt)
 """
@@ -76,13 +80,11 @@ class Canvas:
         return [''.join(FINAL.get(ch, ch) for ch in row) for row in self.px]
 
 
-def frame(w, h, layers, blink=None):
-    """layers: (rows, x, y) pasted in order; blink: lid mapping or None."""
+def frame(w, h, layers):
+    """layers: (rows, x, y) pasted in order, later ones on top."""
     c = Canvas(w, h)
     for rows, x, y in layers:
         c.paste(rows, x, y)
-    if blink is not None:
-        c.recolour(blink)
     return c.outline().rows()
 
 
@@ -100,7 +102,6 @@ def line(points, ch, end=None):
     return layers
 
 
-LID = {'e': 'c'}
 BIRDS = {}
 
 
@@ -132,7 +133,7 @@ def dove():
     idle = [
         frame(W, H, [(body, 1, 3), (feet, 5, 14)]),
         frame(W, H, [(body, 1, 3), (feet, 5, 14)]),
-        frame(W, H, [(body, 1, 3), (feet, 5, 14)], blink=LID),
+        frame(W, H, [(body, 1, 4), (feet, 5, 14)]),
         frame(W, H, [(body, 1, 4), (feet, 5, 14)]),
     ]
     fbody = art("""
@@ -202,7 +203,8 @@ def chicken():
     """)
     idle = [
         frame(W, H, [(body, 1, 1), (legs, 4, 13)]),
-        frame(W, H, [(body, 1, 1), (legs, 4, 13)], blink=LID),
+        frame(W, H, [(body, 1, 1), (legs, 4, 13)]),
+        frame(W, H, [(body, 1, 2), (legs, 4, 13)]),
         frame(W, H, [(body, 1, 2), (legs, 4, 13)]),
     ]
     fbody = art("""
@@ -255,7 +257,7 @@ def chicken():
 @bird
 def pigeon():
     W, H = 16, 16
-    # the head bobs on its own: back, forward, back, blink
+    # the head bobs on its own, back and forward
     head = art("""
         ..111
         .1e11
@@ -279,9 +281,9 @@ def pigeon():
     """)
     idle = [
         frame(W, H, [(body, 1, 4), (head, 1, 1), (feet, 5, 15)]),
-        frame(W, H, [(body, 1, 4), (head, 0, 2), (feet, 5, 15)]),
         frame(W, H, [(body, 1, 4), (head, 1, 1), (feet, 5, 15)]),
-        frame(W, H, [(body, 1, 4), (head, 1, 1), (feet, 5, 15)], blink=LID),
+        frame(W, H, [(body, 1, 4), (head, 0, 2), (feet, 5, 15)]),
+        frame(W, H, [(body, 1, 4), (head, 0, 2), (feet, 5, 15)]),
     ]
     fbody = art("""
         ..111..........
@@ -355,8 +357,8 @@ def reindeer():
     """)
     idle = [
         frame(W, H, [(antlers, 1, 0), (head, 1, 4), (body, 1, 8), (legs, 3, 12)]),
-        frame(W, H, [(antlers, 1, 0), (head, 1, 4), (body, 1, 8), (legs, 3, 12)], blink=LID),
         frame(W, H, [(antlers, 1, 0), (head, 1, 4), (body, 1, 8), (legs, 3, 12)]),
+        frame(W, H, [(antlers, 1, 1), (head, 1, 5), (body, 1, 8), (legs, 3, 12)]),
         frame(W, H, [(antlers, 1, 1), (head, 1, 5), (body, 1, 8), (legs, 3, 12)]),
     ]
     fbody = body
@@ -430,11 +432,11 @@ def bee():
         1111111.
         .1111...
     """)
-    lid = {'e': 'c', 'E': 'c'}
     idle = [
         frame(W, H, [(feelers, 1, 3), (body, 2, 7), (head, 1, 6), (folded, 6, 4), (legs, 6, 13)]),
-        frame(W, H, [(feelers, 1, 3), (body, 2, 7), (head, 1, 6), (folded, 6, 4), (legs, 6, 13)], blink=lid),
-        frame(W, H, [(feelers, 1, 4), (body, 2, 8), (head, 1, 7), (folded, 6, 5), (legs, 6, 14)]),
+        frame(W, H, [(feelers, 1, 3), (body, 2, 7), (head, 1, 6), (folded, 6, 4), (legs, 6, 13)]),
+        frame(W, H, [(feelers, 1, 4), (body, 2, 8), (head, 1, 7), (folded, 6, 5), (legs, 6, 13)]),
+        frame(W, H, [(feelers, 1, 4), (body, 2, 8), (head, 1, 7), (folded, 6, 5), (legs, 6, 13)]),
     ]
     fly = []
     for wing, wx, wy, dy in ((up, 5, 1, 0), (back, 6, 3, 1), (up, 5, 1, 1), (back, 6, 3, 0)):
@@ -470,11 +472,10 @@ def penguin():
     feet = art("""
         aaa.aa
     """)
-    lid = {'e': '3', 'E': '3'}
     idle = [
         frame(W, H, [(body, 3, 2), (flipper, 7, 8), (feet, 4, 14)]),
-        frame(W, H, [(body, 3, 2), (flipper, 7, 8), (feet, 4, 14)], blink=lid),
         frame(W, H, [(body, 3, 2), (flipper, 7, 8), (feet, 4, 14)]),
+        frame(W, H, [(body, 3, 3), (flipper, 7, 9), (feet, 4, 14)]),
         frame(W, H, [(body, 3, 3), (flipper, 7, 9), (feet, 4, 14)]),
     ]
     fbody = art("""
@@ -537,7 +538,8 @@ def parrot():
     """)
     idle = [
         frame(W, H, [(tail, 2, 10), (body, 2, 1), (feet, 6, 11)]),
-        frame(W, H, [(tail, 2, 10), (body, 2, 1), (feet, 6, 11)], blink=LID),
+        frame(W, H, [(tail, 2, 10), (body, 2, 1), (feet, 6, 11)]),
+        frame(W, H, [(tail, 2, 10), (body, 2, 2), (feet, 6, 11)]),
         frame(W, H, [(tail, 2, 10), (body, 2, 2), (feet, 6, 11)]),
     ]
     fbody = art("""
@@ -557,8 +559,16 @@ def parrot():
         ..222....
     """)
     mid = art("""
-        ..222222222
-        ...22222222
+        .........22
+        ......22222
+        ...222222..
+        .222222....
+    """)
+    low = art("""
+        .2222222...
+        ...222222..
+        ......2222.
+        ........22.
     """)
     down = art("""
         ..2222....
@@ -574,9 +584,9 @@ def parrot():
     """)
     fly = [
         frame(W, H, [(far, 11, 5), (fbody, 1, 6), (up, 3, 1)]),
-        frame(W, H, [(fbody, 1, 6), (mid, 4, 7)]),
+        frame(W, H, [(fbody, 1, 6), (mid, 4, 4)]),
         frame(W, H, [(fbody, 1, 5), (down, 4, 8)]),
-        frame(W, H, [(fbody, 1, 6), (mid, 4, 7)]),
+        frame(W, H, [(fbody, 1, 6), (low, 4, 8)]),
     ]
     return idle, fly
 
@@ -596,12 +606,6 @@ def owl():
         22EE2aa2EE22
         .22222a2222.
     """)
-    lids = art("""
-        .22....22.
-        2222..2222
-        3333..3333
-        .33....33.
-    """)
     body = art("""
         2100000012
         2102002012
@@ -612,11 +616,10 @@ def owl():
     talons = art("""
         3.3..3.3
     """)
-    lid = {}
     idle = [
         frame(W, H, [(body, 3, 9), (head, 2, 1), (talons, 4, 14)]),
         frame(W, H, [(body, 3, 9), (head, 2, 1), (talons, 4, 14)]),
-        frame(W, H, [(body, 3, 9), (head, 2, 1), (lids, 3, 4), (talons, 4, 14)]),
+        frame(W, H, [(body, 3, 9), (head, 2, 2), (talons, 4, 14)]),
         frame(W, H, [(body, 3, 9), (head, 2, 2), (talons, 4, 14)]),
     ]
     # in flight the head turns to face us over a side-on body
@@ -663,10 +666,10 @@ def owl():
         3.3
     """)
     fly = [
-        frame(W, H, [(far, 12, 4), (fbody, 5, 7), (up, 6, 1), (fhead, 1, 4), (feet, 8, 11)]),
-        frame(W, H, [(fbody, 5, 7), (mid, 6, 7), (fhead, 1, 4), (feet, 8, 11)]),
+        frame(W, H, [(far, 12, 4), (fbody, 5, 7), (up, 6, 1), (fhead, 1, 3), (feet, 8, 11)]),
+        frame(W, H, [(fbody, 5, 7), (mid, 6, 7), (fhead, 1, 3), (feet, 8, 11)]),
         frame(W, H, [(fbody, 5, 6), (down, 6, 8), (fhead, 1, 3), (feet, 8, 10)]),
-        frame(W, H, [(fbody, 5, 7), (mid, 6, 7), (fhead, 1, 4), (feet, 8, 11)]),
+        frame(W, H, [(fbody, 5, 7), (mid, 6, 7), (fhead, 1, 3), (feet, 8, 11)]),
     ]
     return idle, fly
 
@@ -698,8 +701,8 @@ def bat():
     """)
     idle = [
         frame(W, H, [(hang, 4, 1)]),
-        frame(W, H, [(hang, 4, 1)], blink={'a': '3'}),
         frame(W, H, [(hang, 4, 1)]),
+        frame(W, H, [(hang, 4, 1), (sway, 4, 1)]),
         frame(W, H, [(hang, 4, 1), (sway, 4, 1)]),
     ]
     body = art("""
@@ -765,7 +768,8 @@ def pelican():
     """)
     idle = [
         frame(W, H, [(body, 1, 1), (legs, 11, 14)]),
-        frame(W, H, [(body, 1, 1), (legs, 11, 14)], blink=LID),
+        frame(W, H, [(body, 1, 1), (legs, 11, 14)]),
+        frame(W, H, [(body, 1, 2), (legs, 11, 14)]),
         frame(W, H, [(body, 1, 2), (legs, 11, 14)]),
     ]
     fbody = art("""
@@ -835,54 +839,66 @@ def pterodactyl():
     """)
     idle = [
         frame(W, H, [(body, 6, 7), (head, 1, 1)]),
-        frame(W, H, [(body, 6, 7), (head, 1, 1)], blink=LID),
+        frame(W, H, [(body, 6, 7), (head, 1, 1)]),
+        frame(W, H, [(body, 6, 7), (head, 1, 2)]),
         frame(W, H, [(body, 6, 7), (head, 1, 2)]),
     ]
     fhead = art("""
-        .............2
-        ......11122222
-        ....11111.....
-        ..1111e11.....
-        1111111111....
-        ..111111......
+        ...........11
+        ........111..
+        ....11111....
+        ..1111e11....
+        1111111111...
+        ..111111.....
     """)
     fbody = art("""
-        .111111111....
-        .10000011111..
-        ..00000111.222
-        ...1111.......
+        ..11111111....
+        .1100000111222
+        ..1111111.....
+    """)
+    trail = art("""
+        33.
+        ..3
     """)
     up = art("""
-        ...........31
-        ..........122
-        .........1222
-        ........12222
-        .......122222
-        ......12222.2
-        .....12222...
-        ....1222.2...
-        ....122......
+        ........13
+        .......122
+        ......1222
+        .....12222
+        ....122222
+        ...1222222
+        ..1222222.
+        .1222222..
+        1222222...
     """)
     mid = art("""
-        .1111111111113
-        ..222222222222.
-        ...2222222222..
-        ....222..222...
+        ........13
+        ......1122
+        ....112222
+        ..11222222
+        1122222.2.
+        .222.2....
+    """)
+    low = art("""
+        12222222...
+        .12222222..
+        ..11222222.
+        ....111223.
     """)
     down = art("""
-        ...1222.......
-        ....12222.....
-        .....122222...
-        ......122222..
-        .......12222..
-        ........1222..
-        .........13...
+        1222222...
+        .1222222..
+        ..122222..
+        ...12222..
+        ....1222..
+        .....122..
+        ......13..
     """)
     fly = [
-        frame(W, H, [(fbody, 5, 8), (fhead, 1, 4), (up, 6, 1)]),
-        frame(W, H, [(fbody, 5, 8), (fhead, 1, 4), (mid, 4, 7)]),
-        frame(W, H, [(fbody, 5, 7), (fhead, 1, 3), (down, 4, 8)]),
-        frame(W, H, [(fbody, 5, 8), (fhead, 1, 4), (mid, 4, 7)]),
+        frame(W, H, [(fbody, 5, 8), (trail, 14, 11), (fhead, 1, 3), (up, 9, 1)]),
+        frame(W, H, [(fbody, 5, 8), (trail, 14, 11), (fhead, 1, 3), (mid, 9, 5)]),
+        frame(W, H, [(fbody, 5, 7), (trail, 14, 10), (fhead, 1, 2), (down, 8, 8)]),
+        frame(W, H, [(fbody, 5, 8), (trail, 14, 11), (fhead, 1, 3), (low, 8, 9)]),
     ]
     return idle, fly
 
@@ -929,12 +945,13 @@ def helicopter():
             3.3
         """),
     }
-    def heli(blade, trot, dy=0, blink=None):
+    def heli(blade, trot, dy=0):
         return frame(W, H, [(blades[blade], 1, 3 + dy), (mast, 6, 4 + dy), (hull, 0, 6 + dy),
-                            (tail[trot], 13, 7 + dy), (skids, 2, 14 + dy)], blink=blink)
+                            (tail[trot], 13, 7 + dy), (skids, 2, 14 + dy)])
     idle = [
         heli('still', 'plus'),
-        heli('still', 'plus', blink=LID),
+        heli('still', 'plus'),
+        heli('mid', 'cross'),
         heli('mid', 'cross'),
     ]
     fly = [
@@ -970,28 +987,38 @@ def horse():
         2
         2
     """)
+    swish = art("""
+        ...
+        ...
+        ...
+        ...
+        .2.
+        ..2
+        ..2
+    """)
     stream = art("""
         .22
         2.2
         2..
     """)
 
-    def horse_frame(front, hind, far_front, far_hind, dy=0, blink=None, tail=None):
+    def horse_frame(front, hind, far_front, far_hind, dy=0, dy_head=0, tail=None):
         layers = []
         for pts in (far_front, far_hind):
             layers += line([(x, y + dy) for x, y in pts], 'c', '3')
-        layers += [(head, 1, 2 + dy), (body, 7, 8 + dy)]
+        layers += [(head, 1, 2 + dy + dy_head), (body, 7, 8 + dy)]
         layers += [(hang, 17, 11 + dy)] if tail is None else [(tail, 16, 7 + dy)]
         for pts in (front, hind):
             layers += line([(x, y + dy) for x, y in pts], '0', '3')
-        return frame(W, H, layers, blink=blink)
+        return frame(W, H, layers)
 
     stand_f, stand_h = [(8, 11), (8, 15)], [(15, 11), (15, 15)]
     far_f, far_h = [(10, 11), (10, 15)], [(14, 11), (14, 15)]
     idle = [
         horse_frame(stand_f, stand_h, far_f, far_h),
-        horse_frame(stand_f, stand_h, far_f, far_h, blink=LID),
         horse_frame(stand_f, stand_h, far_f, far_h),
+        horse_frame(stand_f, stand_h, far_f, far_h, dy_head=1, tail=swish),
+        horse_frame(stand_f, stand_h, far_f, far_h, dy_head=1, tail=swish),
     ]
     # a gallop through the air: reach, gather, push, gather
     reach = ([(8, 11), (6, 13), (4, 14)], [(15, 11), (17, 13), (18, 15)])
