@@ -119,6 +119,7 @@ void Physics::TransformChanged(Object& o) {
     if (o.body_ && o.body_->body_) {
         Vec3 p = o.position();
         o.body_->body_->SetTransform({p.x, p.y}, o.rotation() * kDegToRad);
+        o.body_->body_->SetAwake(true);
         return;
     }
     if (!o.parent() && o.staticBody_) {
@@ -268,6 +269,7 @@ void Physics::CreateFixture(Collider2D& c, Object& holder) {
         fd.shape = &poly;
     }
     c.fixture_ = body->CreateFixture(&fd);
+    body->SetAwake(true);
     if (holder.body_ && holder.body_->type == BodyType::Dynamic) {
         b2MassData md{holder.body_->mass, {0, 0}, holder.body_->mass * 0.01f};
         body->SetMassData(&md);
@@ -276,8 +278,16 @@ void Physics::CreateFixture(Collider2D& c, Object& holder) {
 
 void Physics::DestroyFixture(Collider2D& c) {
     if (!c.fixture_) return;
-    c.fixture_->GetBody()->DestroyFixture(c.fixture_);
+    b2Body* body = c.fixture_->GetBody();
+    body->DestroyFixture(c.fixture_);
     c.fixture_ = nullptr;
+    // The engine drops the mass with the last fixture, and a massless body ignores gravity.
+    Object& holder = HolderOf(c.object());
+    if (holder.body_ && holder.body_->type == BodyType::Dynamic) {
+        b2MassData md{holder.body_->mass, {0, 0}, holder.body_->mass * 0.01f};
+        body->SetMassData(&md);
+    }
+    body->SetAwake(true);
     std::erase_if(pending_, [&](const PendingContact& p) { return p.a == &c || p.b == &c; });
 }
 
@@ -414,7 +424,10 @@ void Rigidbody2D::setAngularVelocity(float dps) {
 
 void Rigidbody2D::setGravityScale(float s) {
     gravityScale_ = s;
-    if (body_) body_->SetGravityScale(s);
+    if (body_) {
+        body_->SetGravityScale(s);
+        body_->SetAwake(true);
+    }
 }
 
 void Rigidbody2D::AddForce(Vec2 f) {

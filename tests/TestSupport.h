@@ -1,0 +1,69 @@
+#pragma once
+// Shared fixtures: a headless runtime on the shipped data with a fresh save folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "platform/Log.h"
+#include "platform/Runtime.h"
+
+namespace soar::test {
+
+/// A temporary folder removed at the end of the test.
+class TempDir {
+public:
+    TempDir() {
+        std::random_device rd;
+        path_ = std::filesystem::temp_directory_path() / ("soarloop-test-" + std::to_string(rd()) + std::to_string(rd()));
+        std::filesystem::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline RuntimeOptions HeadlessOptions(const std::filesystem::path& prefs) {
+    RuntimeOptions o;
+    o.headless = true;
+    o.audio = false;
+    o.dataDir = SOARLOOP_DATA_DIR;
+    o.prefsDir = prefs;
+    return o;
+}
+
+/// A headless runtime with one scene built by `build`; frames of `Step()` run one physics step each.
+class HeadlessGame {
+public:
+    explicit HeadlessGame(std::function<void(Scene&)> build = {}, bool sprites = false) {
+        Log::SetQuiet(true);
+        runtime = std::make_unique<Runtime>(HeadlessOptions(dir.path()));
+        if (sprites) {
+            std::string error;
+            EXPECT_TRUE(runtime->resources().LoadSprites(error)) << error;
+        }
+        runtime->RegisterScene("Test", [build](Scene& s) {
+            if (build) build(s);
+        });
+        runtime->LoadScene("Test");
+        runtime->ApplySceneChange();
+    }
+    Scene& scene() { return runtime->scene(); }
+    /// One frame of 0.02 s: exactly one physics step at time scale 1.
+    void Step(int frames = 1) {
+        for (int i = 0; i < frames; ++i) runtime->Frame(0.02);
+    }
+
+    TempDir dir;
+    std::unique_ptr<Runtime> runtime;
+};
+
+}  // namespace soar::test
