@@ -1,6 +1,7 @@
 #include "core/App.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <iostream>
@@ -109,7 +110,10 @@ bool App::ParseOptions(const std::vector<std::string>& args, LaunchOptions& o, s
         } else if (a == "--screenshot") {
             if (!value(v)) return false;
             LaunchOptions::Shot shot{v, -1};
-            if (auto at = v.rfind('@'); at != std::string::npos) {
+            auto at = v.rfind('@');
+            bool numbered = at != std::string::npos && at + 1 < v.size() &&
+                            std::all_of(v.begin() + static_cast<long>(at) + 1, v.end(), [](unsigned char c) { return std::isdigit(c); });
+            if (numbered) {
                 long frame = 0;
                 if (!ToLong(v.substr(at + 1), frame) || frame <= 0)
                     return error = "--screenshot FILE@N needs a frame number above 0, not '" + v.substr(at + 1) + "'", false;

@@ -279,6 +279,11 @@ void Runtime::Quit(int status) {
 
 void Runtime::RequestScreenshot(long frame, std::filesystem::path file) { shots_.push_back({frame, std::move(file)}); }
 
+void Runtime::Draw() {
+    graphics_->UploadSprites(*resources_);
+    graphics_->Draw(*scene_);
+}
+
 bool Runtime::SaveScreenshot(const std::filesystem::path& file) {
     graphics_->UploadSprites(*resources_);
     graphics_->Draw(*scene_);

@@ -105,6 +105,8 @@ public:
     void SetInputScript(InputScript script);
     /// Writes the frame drawn at `frame` to a PNG file.
     void RequestScreenshot(long frame, std::filesystem::path file);
+    /// Draws the current scene into the view (a headless frame draws only when a screenshot is due).
+    void Draw();
     /// Draws the current scene and writes it to a PNG; false with a log line on failure.
     bool SaveScreenshot(const std::filesystem::path& file);
     void SetFullscreen(bool on);

@@ -1,0 +1,143 @@
+#include "player/FlightModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+
+#include "platform/Object.h"
+#include "platform/Physics.h"
+
+namespace soar {
+
+namespace {
+constexpr float kStep = 0.02f;
+constexpr float kGravity = -9.81f;
+constexpr float kFlightGravityScale = 0.1f;
+
+float Wrap(float h) {
+    h = h - std::floor(h / 360.f) * 360.f;
+    return std::clamp(h, 0.f, 360.f);
+}
+}  // namespace
+
+bool FlightWorld::Blocked(Vec2 p) const {
+    // The centre and eight points on the rim of the bird's circle.
+    for (int i = -1; i < 8; ++i) {
+        Vec2 q = i < 0 ? p : p + FromAngle(45.f * i, radius_);
+        for (Collider2D* c : physics_.OverlapPointAll(q)) {
+            if (c->isTrigger) continue;
+            int layer = c->object().layer;
+            if (layer == 8 || layer == 10) continue;  // the player's and the doves' own layers
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<const Collider2D*> FlightWorld::Triggers(Vec2 p) const {
+    std::vector<const Collider2D*> out;
+    for (Collider2D* c : physics_.OverlapPointAll(p))
+        if (c->isTrigger) out.push_back(c);
+    return out;
+}
+
+float FlightModel::Sink(float h, float angle, float v) {
+    const float theta = h;
+    if (angle == 270) {
+        h += (theta < 90 || theta > 270) ? -v : v;
+        if (h >= 270 - 2 * v && h <= 270 + v) h = 270;
+    } else if (angle == 90) {
+        h += (theta < 90 || theta > 270) ? v : -v;
+        if (h >= 90 - v && h <= 90 + v) h = 90;
+    } else if (angle == 0) {
+        h += theta < 180 ? -v : v;
+        h = Wrap(h);
+        if (h >= 360 - 3 * v || h <= 3 * v) h = 360;
+    } else if (angle == 180) {
+        h += theta > 180 ? -v : v;
+        if (h >= 180 - 3 * v && h <= 180 + 3 * v) h = 180;
+    }
+    return h;
+}
+
+bool FlightModel::Step(FlightState& s, Steer input, const FlightWorld* world) {
+    if (s.flightTime < 80) s.velocityFactor = 1 + 0.2f * s.flightTime / 80;
+    float speed = 1.46f * s.velocityFactor;
+    float turn = 2.99f * s.velocityFactor;
+    if (input == Steer::Left) s.heading += turn;
+    if (input == Steer::Right) s.heading -= turn;
+    s.heading = Wrap(s.heading);
+    float total = speed + s.boostVelocity;
+    s.velocity = FromAngle(s.heading, total);
+    s.boostVelocity *= 0.98f;
+    if (input == Steer::None) {
+        s.heading = Sink(s.heading, s.airFlowAngle, turn);
+        if (s.airFlowCount > 0 && --s.airFlowCount == 0) s.airFlowAngle = 270;
+    }
+    // The engine's step: gravity scaled for flight, then the move.
+    s.velocity.y += kGravity * kFlightGravityScale * kStep;
+    s.position += s.velocity * kStep;
+    s.flightTime += kStep;
+    if (!world) return true;
+    if (world->Blocked(s.position)) return false;
+    std::set<const Collider2D*> now;
+    for (const Collider2D* c : world->Triggers(s.position)) {
+        now.insert(c);
+        if (s.inside.count(c)) continue;
+        const std::string& tag = c->object().tag;
+        if (tag == "AirFlowUp") s.airFlowAngle = 90, s.airFlowCount = 6;
+        else if (tag == "AirFlowRight") s.airFlowAngle = 0, s.airFlowCount = 6;
+        else if (tag == "AirFlowLeft") s.airFlowAngle = 180, s.airFlowCount = 6;
+        else if (tag == "Boost") s.boostVelocity = 1.5f;
+        else if (tag == "SquashBlock" || tag == "FilledTile") return false;
+    }
+    s.inside = std::move(now);
+    return true;
+}
+
+std::vector<Steer> FlightModel::Plan(const FlightState& start, const Goal& goal, const FlightWorld& world,
+                                     int maxSteps, int beamWidth, int blockSteps) {
+    struct Node {
+        FlightState state;
+        std::vector<Steer> path;
+        float score = 0;
+    };
+    const float midY = (goal.minY + goal.maxY) / 2;
+    auto score = [&](const FlightState& s) { return s.position.x - 0.15f * std::abs(s.position.y - midY); };
+    std::vector<Node> beam{{start, {}, score(start)}};
+    for (int used = 0; used < maxSteps && !beam.empty(); used += blockSteps) {
+        // Keep the best node per small cell of position and heading, so the beam stays varied.
+        std::map<std::tuple<int, int, int>, Node> next;
+        for (const Node& n : beam) {
+            for (Steer a : {Steer::None, Steer::Left, Steer::Right}) {
+                Node c{n.state, n.path, 0};
+                bool alive = true;
+                for (int k = 0; k < blockSteps && alive; ++k) {
+                    alive = Step(c.state, a, &world);
+                    c.path.push_back(a);
+                    Vec2 p = c.state.position;
+                    if (p.y < goal.floorY || p.y > goal.ceilingY) alive = false;
+                    if (alive && p.x >= goal.x) {
+                        if (p.y >= goal.minY && p.y <= goal.maxY) return c.path;
+                        alive = false;
+                    }
+                }
+                if (!alive) continue;
+                c.score = score(c.state);
+                auto key = std::make_tuple(static_cast<int>(std::floor(c.state.position.x / 0.04f)),
+                                           static_cast<int>(std::floor(c.state.position.y / 0.04f)),
+                                           static_cast<int>(c.state.heading / 20.f));
+                auto it = next.find(key);
+                if (it == next.end() || it->second.score < c.score) next[key] = std::move(c);
+            }
+        }
+        beam.clear();
+        for (auto& [k, n] : next) beam.push_back(std::move(n));
+        std::sort(beam.begin(), beam.end(), [](const Node& a, const Node& b) { return a.score > b.score; });
+        if (static_cast<int>(beam.size()) > beamWidth) beam.resize(beamWidth);
+    }
+    return {};
+}
+
+}  // namespace soar

@@ -1,0 +1,63 @@
+#pragma once
+// The bird's flight rules as a pure step, for looking ahead: the autopilot and the chunk checker
+// search input sequences with it, then fly them with the real player.
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/Math.h"
+
+namespace soar {
+
+class Physics;
+class Collider2D;
+
+enum class Steer { None = 0, Left = 1, Right = 2 };
+
+struct FlightState {
+    Vec2 position;
+    /// Degrees counter-clockwise, 0 along +x.
+    float heading = 0;
+    /// Seconds of flight since take-off; the ramp runs over the first 80.
+    float flightTime = 0;
+    float velocityFactor = 1;
+    float boostVelocity = 0;
+    float airFlowAngle = 270;
+    int airFlowCount = 0;
+    Vec2 velocity;
+    /// Triggers overlapped after the last step, so that only entering one acts.
+    std::set<const Collider2D*> inside;
+};
+
+/// What the flight can touch: solid colliders and the tags of triggers at a point.
+class FlightWorld {
+public:
+    explicit FlightWorld(Physics& physics, float radius = 0.05f) : physics_(physics), radius_(radius) {}
+    /// Whether the bird's circle at `p` touches a solid (not a trigger, not a bird).
+    bool Blocked(Vec2 p) const;
+    std::vector<const Collider2D*> Triggers(Vec2 p) const;
+
+private:
+    Physics& physics_;
+    float radius_;
+};
+
+class FlightModel {
+public:
+    /// One physics step of flight with this input; false when the bird hits a solid.
+    static bool Step(FlightState& s, Steer input, const FlightWorld* world);
+    /// The sink toward `airFlowAngle` of a step without input (heading in, heading out).
+    static float Sink(float heading, float airFlowAngle, float v);
+
+    struct Goal {
+        float x;           // reach this x …
+        float minY, maxY;  // … between these heights,
+        float floorY, ceilingY;  // never leaving this band on the way
+    };
+    /// Searches blocks of held input that reach the goal without a crash; empty when none is found.
+    static std::vector<Steer> Plan(const FlightState& start, const Goal& goal, const FlightWorld& world,
+                                   int maxSteps, int beamWidth = 96, int blockSteps = 3);
+};
+
+}  // namespace soar

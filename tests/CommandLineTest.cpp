@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "TestSupport.h"
+#include "core/App.h"
+
+namespace soar {
+namespace {
+
+struct Result {
+    int status;
+    std::string output;
+};
+
+// Runs the real binary with the arguments; the output holds stdout and stderr together.
+Result RunGame(const std::string& args) {
+    std::string cmd = std::string(SOARLOOP_BINARY) + " " + args + " 2>&1";
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (!pipe) return {-1, ""};
+    std::string out;
+    std::array<char, 4096> buf{};
+    while (std::fgets(buf.data(), buf.size(), pipe)) out += buf.data();
+    int rc = pclose(pipe);
+    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, out};
+}
+
+void Write(const std::filesystem::path& p, const std::string& text) {
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+}
+
+const std::string kData = std::string("--data ") + SOARLOOP_DATA_DIR;
+
+TEST(CommandLine, HelpAndVersionExitCleanly) {
+    Result help = RunGame("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.output.find("--screenshot FILE[@N]"), std::string::npos);
+    Result version = RunGame("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output.rfind("soarloop ", 0), 0u);
+}
+
+struct BadStart {
+    std::string args;
+    int status;
+    std::string message;
+};
+
+class BadStarts : public testing::TestWithParam<BadStart> {};
+
+TEST_P(BadStarts, SayWhatIsWrongInOneLine) {
+    test::TempDir dir;
+    std::string args = GetParam().args;
+    for (std::string key : {"{dir}"})
+        for (auto at = args.find(key); at != std::string::npos; at = args.find(key))
+            args.replace(at, key.size(), dir.path().string());
+    Write(dir.path() / "broken.json", "{ \"platform\": ");
+    Write(dir.path() / "nodata" / "readme", "");
+    Result r = RunGame(args);
+    EXPECT_EQ(r.status, GetParam().status) << r.output;
+    EXPECT_NE(r.output.find(GetParam().message), std::string::npos) << r.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadStarts,
+    testing::Values(BadStart{"--frames x", 2, "--frames needs a whole number above 0, not 'x'"},
+                    BadStart{"--bogus", 2, "unknown option '--bogus'"},
+                    BadStart{"--headless", 2, "--headless needs --frames N"},
+                    BadStart{"--headless --frames 2 --data {dir}/nodata", 1, "data folder not found"},
+                    BadStart{"--headless --frames 2 --prefs {dir}/p --settings {dir}/broken.json " + kData, 1,
+                             "broken.json"},
+                    BadStart{"--headless --frames 2 --prefs {dir}/p --input {dir}/missing.txt " + kData, 2,
+                             "missing.txt"},
+                    BadStart{"--headless --frames 2 --prefs {dir}/p --scene Nowhere " + kData, 2,
+                             "no scene named 'Nowhere'"}));
+
+TEST(CommandLine, DamagedPreferencesAreSetAsideAndTheGameStarts) {
+    test::TempDir dir;
+    Write(dir.path() / "prefs.json", "{\"bestScore\": 12,");
+    Result r = RunGame("--headless --frames 3 --prefs " + dir.path().string() + " " + kData);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("prefs.json is damaged"), std::string::npos) << r.output;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "prefs.json.damaged"));
+}
+
+TEST(CommandLine, HeadlessScreenshotIsWritten) {
+    test::TempDir dir;
+    auto shot = dir.path() / "shot.png";
+    Result r = RunGame("--headless --frames 5 --prefs " + dir.path().string() + " --screenshot " + shot.string() +
+                       "@3 " + kData);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_GT(std::filesystem::file_size(shot), 100u);
+}
+
+struct OptionCase {
+    std::vector<std::string> args;
+    bool ok;
+    std::string error;
+};
+
+class Options : public testing::TestWithParam<OptionCase> {};
+
+TEST_P(Options, Parse) {
+    LaunchOptions o;
+    std::string error;
+    EXPECT_EQ(App::ParseOptions(GetParam().args, o, error), GetParam().ok);
+    EXPECT_EQ(error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Options,
+    testing::Values(OptionCase{{"--seed", "12", "--frames", "30", "--screenshot", "a.png@10"}, true, ""},
+                    OptionCase{{"--screenshot", "a.png@0"}, false,
+                               "--screenshot FILE@N needs a frame number above 0, not '0'"},
+                    OptionCase{{"--seed", "-3"}, false, "--seed needs a whole number, not '-3'"},
+                    OptionCase{{"--set", "=x"}, false, "--set needs KEY=VALUE, not '=x'"},
+                    OptionCase{{"--size", "100x50"}, false, "--size needs WIDTHxHEIGHT (at least 160x120), not '100x50'"},
+                    OptionCase{{"--input"}, false, "--input needs a value"}));
+
+TEST(CommandLineValues, ScreenshotFramesAndSettingsAreKept) {
+    LaunchOptions o;
+    std::string error;
+    ASSERT_TRUE(App::ParseOptions({"--screenshot", "x@y.png", "--screenshot", "b.png@7", "--set", "keys.left=Q"}, o, error))
+        << error;
+    ASSERT_EQ(o.screenshots.size(), 2u);
+    EXPECT_EQ(o.screenshots[0].file, "x@y.png");
+    EXPECT_EQ(o.screenshots[0].frame, -1);
+    EXPECT_EQ(o.screenshots[1].frame, 7);
+    EXPECT_EQ(o.settings.at(0), std::make_pair(std::string("keys.left"), std::string("Q")));
+}
+
+}  // namespace
+}  // namespace soar

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Starts the real binary in a window under a virtual X server and checks that it drew the level.
+set -euo pipefail
+game="$1"
+data="$2"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+shot="$work/window.png"
+xvfb-run -a -s "-screen 0 1280x720x24" \
+  "$game" --data "$data" --prefs "$work/prefs" --no-audio --scene Level --frames 120 --screenshot "$shot@100"
+read -r w h colours < <(python3 "$here/png_colours.py" "$shot")
+echo "window screenshot: ${w}x${h}, ${colours} colours"
+[ "$w" -ge 1200 ] && [ "$h" -ge 700 ] || { echo "unexpected size"; exit 1; }
+[ "$colours" -ge 4 ] || { echo "the window shows almost nothing"; exit 1; }
