@@ -1,0 +1,56 @@
+#include "player/AutoPilot.h"
+
+#include <cmath>
+
+#include "platform/Runtime.h"
+#include "player/PlayerController.h"
+
+namespace soar {
+
+FlightState AutoPilot::Observe(const PlayerController& p) {
+    FlightState s;
+    Object& o = p.object();
+    s.position = o.position().xy();
+    // The heading is the body's rotation.
+    float h = o.rotation();
+    s.heading = h - std::floor(h / 360.f) * 360.f;
+    s.flightTime = p.levelStartedTime < 0 ? 0 : Time::time() - p.levelStartedTime;
+    s.velocityFactor = p.velocityFactor;
+    s.boostVelocity = p.boostVelocity;
+    s.airFlowAngle = p.airFlowAngle;
+    s.airFlowCount = p.airFlowCount;
+    return s;
+}
+
+void AutoPilot::FixedUpdate() {
+    if (!player) return;
+    Input& input = Runtime::Get().input();
+    using State = PlayerController::PlayerState;
+    if (player->getState() == State::WaitingForStart) {
+        input.SetKey(Key::Right, true);
+        return;
+    }
+    if (player->getState() != State::Flying) {
+        input.SetKey(Key::Left, false);
+        input.SetKey(Key::Right, false);
+        return;
+    }
+    if (++sincePlan_ >= replanSteps || cursor_ >= plan_.size()) {
+        sincePlan_ = 0;
+        FlightState now = Observe(*player);
+        FlightWorld world(object().scene()->physics());
+        FlightModel::Goal goal{now.position.x + lookAhead, now.position.y - 4, now.position.y + 4,
+                               now.position.y - 6, now.position.y + 6};
+        auto found = FlightModel::Plan(now, goal, world, horizonSteps, beamWidth);
+        // With no way through, the bird keeps to the old plan (or climbs) and hopes.
+        if (!found.empty()) {
+            plan_ = std::move(found);
+            cursor_ = 0;
+        }
+    }
+    Steer next = cursor_ < plan_.size() ? plan_[cursor_++] : Steer::Left;
+    input.SetKey(Key::Left, next == Steer::Left);
+    input.SetKey(Key::Right, next == Steer::Right);
+}
+
+}  // namespace soar

@@ -1,0 +1,73 @@
+#include "player/FlightRecorder.h"
+
+#include <nlohmann/json.hpp>
+
+#include "core/GameController.h"
+#include "platform/Log.h"
+#include "platform/Runtime.h"
+#include "player/CameraController.h"
+#include "player/PlayerController.h"
+
+namespace soar {
+
+namespace {
+const char* StateName(PlayerController::PlayerState s) {
+    switch (s) {
+        case PlayerController::PlayerState::WaitingForStart: return "WaitingForStart";
+        case PlayerController::PlayerState::Flying: return "Flying";
+        case PlayerController::PlayerState::Awaking: return "Awaking";
+    }
+    return "?";
+}
+const char* AnimationName(PlayerController::PlayerAnimation a) {
+    static const char* names[] = {"Sleeping", "TakingOff", "SidewayTransition", "Flying",
+                                  "Gliding",  "Twisting",  "TwistingLeft",      "Dead"};
+    int i = static_cast<int>(a);
+    return i >= 0 && i < 8 ? names[i] : "?";
+}
+const char* InputName(PlayerController::InputState s) {
+    switch (s) {
+        case PlayerController::InputState::None: return "None";
+        case PlayerController::InputState::Left: return "Left";
+        case PlayerController::InputState::Right: return "Right";
+    }
+    return "?";
+}
+}  // namespace
+
+void FlightRecorder::Start() {
+    out_ = std::make_shared<std::ofstream>(file, std::ios::trunc);
+    if (!*out_) {
+        Log::Write("trace: cannot write " + file);
+        out_.reset();
+    }
+}
+
+void FlightRecorder::FixedUpdate() {
+    if (!out_ || !player) return;
+    Object& p = player->object();
+    Vec2 v = p.body() ? p.body()->velocity() : Vec2{};
+    Vec3 cam = camera ? camera->object().position() : object().scene()->camera().position;
+    nlohmann::json line = {
+        {"step", step_++},
+        {"time", Time::time()},
+        {"state", StateName(player->state)},
+        {"animation", AnimationName(player->currentAnimation)},
+        {"x", p.position().x},
+        {"y", p.position().y},
+        {"heading", p.rotation()},
+        {"vx", v.x},
+        {"vy", v.y},
+        {"velocityFactor", player->velocityFactor},
+        {"boostVelocity", player->boostVelocity},
+        {"airFlowAngle", player->airFlowAngle},
+        {"airFlowCount", player->airFlowCount},
+        {"input", InputName(player->currentInputState)},
+        {"cameraX", cam.x},
+        {"cameraY", cam.y},
+        {"score", GameController::instance ? GameController::instance->doveCollectedInLevel : 0},
+    };
+    *out_ << line.dump() << '\n';
+}
+
+}  // namespace soar
