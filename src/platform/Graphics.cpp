@@ -151,6 +151,11 @@ void Graphics::Draw(Scene& scene) {
     float ortho = cam.orthographicSize > 0 ? cam.orthographicSize : 1.2f;
     float ppu = viewH_ / (2 * ortho);
     float k = ppu / kPixelsPerUnit;
+    // The level's camera draws at exactly 100 pixels a unit; float noise must not stretch sprites by a pixel.
+    if (std::abs(k - 1) < 1e-3f) {
+        k = 1;
+        ppu = kPixelsPerUnit;
+    }
     float halfW = viewW_ / (2 * ppu) + 1.2f, halfH = ortho + 1.2f;
     float camPx = std::round(cam.position.x * ppu), camPy = std::round(cam.position.y * ppu);
 
@@ -198,7 +203,14 @@ void Graphics::Draw(Scene& scene) {
         SDL_SetTextureColorMod(tex, ToByte(c.r), ToByte(c.g), ToByte(c.b));
         SDL_SetTextureAlphaMod(tex, ToByte(c.a));
         int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
-        SDL_RenderCopyExF(r, tex, &src, &dst, straight ? 0.0 : angle, &center, static_cast<SDL_RendererFlip>(flip));
+        if (straight) {
+            // Whole pixels: the software renderer otherwise stretches a 16-pixel tile to 15 or 17.
+            SDL_Rect idst{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(std::lround(dst.w)),
+                          static_cast<int>(std::lround(dst.h))};
+            SDL_RenderCopyEx(r, tex, &src, &idst, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
+        } else {
+            SDL_RenderCopyExF(r, tex, &src, &dst, angle, &center, static_cast<SDL_RendererFlip>(flip));
+        }
     }
 
     SDL_SetRenderTarget(r, nullptr);
