@@ -1,15 +1,541 @@
 #include "level/LevelController.h"
 
+#include <charconv>
+#include <cstdint>
+
+#include "core/GameController.h"
+#include "level/ChunksManager.h"
+#include "level/TileMap.h"
+#include "platform/Log.h"
+#include "platform/Random.h"
+#include "platform/Resources.h"
+#include "player/BirdController.h"
+#include "player/CameraController.h"
+#include "player/PlayerController.h"
+#include "screens/DovesCounterController.h"
+#include "screens/EndingController.h"
+#include "screens/TransitionController.h"
+#include "services/AdsManager.h"
+
 namespace soar {
 
 LevelController* LevelController::instance = nullptr;
 
-void LevelController::Restart() { finishing = true; }
-void LevelController::Exit() { exiting = true; }
-void LevelController::GoToShop() { goingToShop = true; }
-void LevelController::Finish() { finishing = true; }
-void LevelController::DoveCollected() {}
+namespace {
+
+// Chunks larger than this are a damaged file, not a design.
+constexpr long kMaxCells = 4'000'000;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+/// A decimal integer with optional sign and surrounding blanks.
+bool ParseInt(std::string_view s, long long& out) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty()) return false;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+bool ParseInt(std::string_view s, int& out) {
+    long long v = 0;
+    if (!ParseInt(s, v) || v < INT32_MIN || v > INT32_MAX) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+std::string Quote(std::string_view s) {
+    std::string q;
+    for (char c : s.substr(0, 40)) {
+        if (c == '\n') q += "\\n";
+        else if (c == '\r') q += "\\r";
+        else if (c == '\t') q += "\\t";
+        else q += c;
+    }
+    if (s.size() > 40) q += "...";
+    return "\"" + q + "\"";
+}
+
+/// The whole text content of an element, every text and CDATA descendant in order.
+std::string InnerText(const pugi::xml_node& e) {
+    std::string out;
+    pugi::xml_node n = e.first_child();
+    while (n) {
+        if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) out += n.value();
+        if (n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (n && !n.next_sibling() && n != e) n = n.parent();
+        if (!n || n == e) break;
+        n = n.next_sibling();
+    }
+    return out;
+}
+
+}  // namespace
+
+// Chunk building -------------------------------------------------------------------
+
+std::unique_ptr<Object> LevelController::CreateChunk(const pugi::xml_node& levelNode, std::string& error) {
+    int w = 0, h = 0;
+    for (auto [attr, out] : {std::pair{"w", &w}, std::pair{"h", &h}}) {
+        pugi::xml_attribute a = levelNode.attribute(attr);
+        if (!a) {
+            error = std::string("no \"") + attr + "\" attribute";
+            return nullptr;
+        }
+        if (!ParseInt(a.value(), *out)) {
+            error = std::string("\"") + attr + "\" = " + Quote(a.value()) + " is not an integer";
+            return nullptr;
+        }
+    }
+    if (w <= 0 || h <= 0 || static_cast<long long>(w) * h > kMaxCells) {
+        error = "size " + std::to_string(w) + " x " + std::to_string(h) + " is not a usable chunk size";
+        return nullptr;
+    }
+
+    auto chunk = std::make_unique<Object>("Chunk");
+    static constexpr const char* kLayers[] = {"active", "bg", "bg2", "fg"};
+    TileMap* maps[4];
+    for (int i = 0; i < 4; ++i) {
+        maps[i] = &chunk->AddBehaviour<TileMap>();
+        maps[i]->setSize(w, h);
+    }
+    maps[2]->zOffset = 0.5f;
+    if (pugi::xml_attribute a = levelNode.attribute("name")) chunk->name = a.value();
+
+    for (pugi::xml_node child : levelNode.children()) {
+        if (child.type() != pugi::node_element) continue;
+        pugi::xml_node first = child.first_child();
+        if (!first || first.type() != pugi::node_pcdata) continue;
+        std::string_view tag = child.name();
+        if (tag == "difficulty") {
+            std::string text = InnerText(child);
+            if (!ParseInt(text, maps[0]->difficulty)) {
+                error = "<difficulty> " + Quote(text) + " is not an integer";
+                return nullptr;
+            }
+            continue;
+        }
+        for (int i = 0; i < 4; ++i) {
+            if (tag != kLayers[i]) continue;
+            std::string why;
+            if (!processLayer(*maps[i], InnerText(child), why)) {
+                error = "<" + std::string(tag) + "> " + why;
+                return nullptr;
+            }
+        }
+    }
+    for (int i = 0; i < 4; ++i)
+        if (maps[i]->droppedCells > 0)
+            Log::Write("Chunk \"" + chunk->name + "\": <" + kLayers[i] + "> describes " +
+                       std::to_string(maps[i]->droppedCells) + " cells more than its " + std::to_string(w) + " x " +
+                       std::to_string(h) + " grid holds; they are dropped");
+    maps[0]->simplify();
+    return chunk;
+}
+
+bool LevelController::processLayer(TileMap& layer, std::string_view value, std::string& error) {
+    const std::size_t n = value.size();
+    std::size_t i = 0;
+    int entry = 0;
+    while (i < n) {
+        ++entry;
+        const std::size_t begin = i;
+        while (i < n && value[i] != ':' && value[i] != ',') ++i;
+        std::string_view word = value.substr(begin, i - begin);
+        int count = 1;
+        if (i < n && value[i] == ':') {
+            ++i;
+            const std::size_t countBegin = i;
+            while (i < n && value[i] != ',') ++i;
+            std::string_view countText = value.substr(countBegin, i - countBegin);
+            if (!ParseInt(countText, count)) {
+                error = "entry " + std::to_string(entry) + " " + Quote(value.substr(begin, i - begin)) + ": count " +
+                        Quote(countText) + " is not an integer";
+                return false;
+            }
+        }
+        std::string why;
+        if (!appendTiles(layer, word, count, why)) {
+            error = "entry " + std::to_string(entry) + " " + Quote(value.substr(begin, i - begin)) + ": " + why;
+            return false;
+        }
+        if (i < n) ++i;  // the ","
+    }
+    return true;
+}
+
+bool LevelController::appendTiles(TileMap& layer, std::string_view tileName, int count, std::string& error) {
+    auto moveCamera = [this](Vec2 p) {
+        if (!camera) return;
+        Object& c = camera->object();
+        c.setPosition({p.x, p.y, c.position().z});
+    };
+    const Vec2 at = layer.getCurrentTilePosition();
+    if (tileName == "entrance") layer.entrancePosition = at;
+    if (tileName == "exit") layer.exitPosition = at;
+    if (tileName == "start") {
+        Vec2 s{at.x + 0.2f - 0.22f, at.y + 0.08f - 0.04f};
+        if (player) player->setStartPosition(s);
+        moveCamera(s);
+    }
+    if (tileName == "start_right") {
+        Vec2 s{at.x - 0.08f, at.y + 0.08f};
+        if (player) {
+            player->setStartPosition(s);
+            player->SetStartAngle(90);
+        }
+        moveCamera(s);
+    }
+    if (tileName == "start_left") {
+        Vec2 s{at.x + 0.08f, at.y + 0.08f};
+        if (player) {
+            player->setStartPosition(s);
+            player->SetStartAngle(-90);
+        }
+        moveCamera(s + Vec2{0, 0.34f});
+    }
+
+    std::string_view name = tileName;
+    float rotation = 0;
+    if (std::size_t at1 = tileName.find('@'); at1 != std::string_view::npos) {
+        name = tileName.substr(0, at1);
+        std::string_view angleText = tileName.substr(at1 + 1);
+        angleText = angleText.substr(0, angleText.find('@'));
+        long long angle = 0;
+        if (!ParseInt(angleText, angle) || angle < INT32_MIN || angle > INT32_MAX) {
+            error = "angle " + Quote(angleText) + " is not an integer";
+            return false;
+        }
+        // The written angle is clockwise; the remainder keeps the dividend's sign.
+        rotation = static_cast<float>((360 - angle) % 360);
+    }
+    layer.appendTiles(getTilePrefab(name), count, rotation);
+    return true;
+}
+
+const Object* LevelController::getTilePrefab(std::string_view name) const {
+    if (name == "-") return nullptr;
+    for (auto& t : tilePrefabs)
+        if (t && t->name == name) return t.get();
+    Log::Write("Cannot find: " + std::string(name));
+    return nullptr;
+}
+
+// The run ----------------------------------------------------------------------------
+
+TileMap* LevelController::ActiveMap(const Object& chunk) { return chunk.GetBehaviour<TileMap>(); }
+
+float LevelController::ChunkLength(const TileMap& m) {
+    return m.exitPosition.x - m.entrancePosition.x + 0.16f;
+}
+
+void LevelController::GetBandForIndex(int i, int& low, int& high) {
+    if (i <= 5) low = 0, high = 3;
+    else if (i <= 9) low = 3, high = 6;
+    else if (i <= 12) low = 4, high = 7;
+    else low = 5, high = 10;
+}
+
+Object* LevelController::GetChunkForIndex(int i, std::string& error) {
+    int low = 0, high = 0;
+    GetBandForIndex(i, low, high);
+    std::vector<Object*> candidates;
+    for (Object* c : chunksDef) {
+        TileMap* m = c ? ActiveMap(*c) : nullptr;
+        if (m && m->difficulty >= low && m->difficulty <= high) candidates.push_back(c);
+    }
+    if (candidates.empty()) {
+        error = std::string(ChunksManager::kLibraryPath) + ": no chunk with a difficulty from " + std::to_string(low) +
+                " to " + std::to_string(high) + " for chunk " + std::to_string(i) + " of the run (" +
+                std::to_string(chunksDef.size()) + " chunks in the library)";
+        return nullptr;
+    }
+    return candidates[static_cast<std::size_t>(Random::Range(0, static_cast<int>(candidates.size())))];
+}
+
+void LevelController::PlaceChunk(Object& chunk) {
+    TileMap* m = ActiveMap(chunk);
+    Vec2 entrance = m ? m->entrancePosition : Vec2{};
+    Vec2 exit = m ? m->exitPosition : Vec2{};
+    chunk.setPosition({static_cast<float>(chunkPosition),
+                       static_cast<float>(chunkPreviousExit - static_cast<double>(entrance.y)), 0});
+    chunk.SetActive(false);
+    chunkPreviousExit += static_cast<double>(exit.y) - static_cast<double>(entrance.y);
+    chunkPosition += static_cast<double>(exit.x) - static_cast<double>(entrance.x) + 0.16;
+}
+
+namespace {
+// A run's copy of a library template, with the template's dove slots.
+Object& CopyChunk(Scene& scene, const Object& tmpl) {
+    Object& copy = scene.Instantiate(tmpl, {0, 0, 0});
+    TileMap* from = LevelController::ActiveMap(tmpl);
+    TileMap* to = LevelController::ActiveMap(copy);
+    if (from && to) to->birds = from->birds;
+    return copy;
+}
+}  // namespace
+
+bool LevelController::AddChunk() {
+    std::string why;
+    Object* tmpl = GetChunkForIndex(chunkToLoad, why);
+    if (!tmpl) {
+        Fail(why);
+        return false;
+    }
+    Object& copy = CopyChunk(*object().scene(), *tmpl);
+    chunks.push_back(&copy);
+    chunkMaps.push_back(ActiveMap(copy));
+    ++chunkToLoad;
+    PlaceChunk(copy);
+    return true;
+}
+
+void LevelController::UpdateLevelChunks() {
+    if (!player) return;
+    if (chunkMaps.size() != chunks.size()) {
+        chunkMaps.clear();
+        for (Object* c : chunks) chunkMaps.push_back(c ? ActiveMap(*c) : nullptr);
+    }
+    const float px = player->object().position().x;
+    float a = 0;
+    for (std::size_t k = 0; k < chunks.size(); ++k) {
+        TileMap* m = chunkMaps[k];
+        const float end = a + (m ? ChunkLength(*m) : 0.16f);
+        const bool near = px >= a - kNearDistance && px <= end + kNearDistance;
+        Object& chunk = *chunks[k];
+        if (near && !chunk.activeSelf() && static_cast<long>(k) > maxChunkListIndex) {
+            PlaceBirds(k);
+            maxChunkListIndex = static_cast<int>(k);
+        }
+        chunk.SetActive(near);
+        a = end;
+    }
+    if (maxChunkListIndex >= static_cast<long>(chunks.size()) - 5) AddChunk();
+}
+
+void LevelController::PlaceBirds(std::size_t k) {
+    TileMap* m = k < chunkMaps.size() ? chunkMaps[k] : ActiveMap(*chunks[k]);
+    if (!m) return;
+    const Vec3 c = chunks[k]->position();
+    for (const Vec3& slot : m->birdsPosition) {
+        Object* bird = GetAvailableBird();
+        if (!bird) continue;
+        Vec2 lift = GetBirdOffset();
+        if (auto* b = bird->GetBehaviour<BirdController>()) b->Reset();
+        Vec3 p{slot.x + c.x + lift.x, slot.y + c.y - 0.03f + lift.y, 2};
+        bird->setPosition(p);
+        if (Rigidbody2D* body = bird->body()) {
+            body->setVelocity({0, 0});
+            body->MovePosition(p.xy());
+        }
+        bird->SetActive(true);
+    }
+}
+
+// Followers ----------------------------------------------------------------------------
+
+std::string LevelController::SelectedBird() const {
+    return GameController::instance ? GameController::instance->GetSelectedBird() : std::string("doves");
+}
+
+const std::shared_ptr<Object>& LevelController::GetBirdPrefab(const std::string& bird) const {
+    const std::pair<const char*, const std::shared_ptr<Object>*> table[] = {
+        {"owl", &owlPrefab},         {"helicopter", &helicopterPrefab}, {"bee", &beePrefab},
+        {"bat", &batPrefab},         {"horse", &horsePrefab},           {"chicken", &chickenPrefab},
+        {"pterodactyl", &pterodactylPrefab}, {"pelican", &pelicanPrefab}, {"parrot", &parrotPrefab},
+        {"pigeon", &pigeonPrefab},   {"reindeer", &reindeerPrefab},     {"penguin", &penguinPrefab},
+    };
+    for (auto& [name, prefab] : table)
+        if (bird == name) return *prefab ? *prefab : birdPrefab;
+    return birdPrefab;
+}
+
+Vec2 LevelController::GetBirdOffset(const std::string& bird) {
+    const std::pair<const char*, float> lifts[] = {
+        {"owl", 0.04f},   {"helicopter", 0.02f}, {"bee", 0.03f},         {"bat", 0.03f},
+        {"horse", 0.03f}, {"chicken", 0.03f},    {"pterodactyl", 0.03f}, {"pelican", 0.1f},
+        {"parrot", 0.03f}, {"pigeon", 0},        {"reindeer", 0.03f},    {"penguin", 0.05f},
+    };
+    for (auto& [name, y] : lifts)
+        if (bird == name) return {0, y};
+    return {0, 0};
+}
+
+Vec2 LevelController::GetBirdOffset() const { return GetBirdOffset(SelectedBird()); }
+
+void LevelController::InitBirdsPool() {
+    Scene* scene = object().scene();
+    if (!scene) return;
+    for (int i = 0; i < kPoolSize; ++i) {
+        const std::shared_ptr<Object>& prefab = GetBirdPrefab(SelectedBird());
+        if (!prefab) {
+            Log::Write("Level: no follower template; the doves stay away");
+            return;
+        }
+        Object& bird = scene->Instantiate(*prefab, {0, 0, 2});
+        bird.SetActive(false);
+        birdPool.push_back(&bird);
+    }
+}
+
+Object* LevelController::GetAvailableBird() const {
+    for (Object* b : birdPool)
+        if (!b->activeSelf()) return b;
+    return nullptr;
+}
+
+void LevelController::DoveCollected() {
+    if (GameController::instance) ++GameController::instance->doveCollectedInLevel;
+    if (instance && instance->dovesCounter) instance->dovesCounter->DoveCollected();
+}
+
+// Lifecycle ----------------------------------------------------------------------------
+
+void LevelController::Fail(const std::string& message) {
+    if (!loadError.empty()) return;
+    loadError = message;
+    Log::Write("Level cannot be built: " + message);
+}
+
+void LevelController::Start() {
+    Scene& scene = *object().scene();
+    Resources& resources = Runtime::Get().resources();
+    bool ok = true;
+    if (ChunksManager* cm = ChunksManager::instance) {
+        ok = cm->LoadChunks(*this);
+        if (ok) chunksDef = cm->Templates();
+        else Fail(cm->error);
+    }
+
+    // 1-2: the pool, and the library hidden.
+    InitBirdsPool();
+    for (Object* c : chunksDef)
+        if (c) c->SetActive(false);
+
+    // 3: the opening chunk, whose start marker puts the player and the camera.
+    if (ok) {
+        std::string why;
+        auto text = resources.LoadText(ChunksManager::kFirstPath);
+        std::vector<std::unique_ptr<Object>> built;
+        if (!text) why = std::string(ChunksManager::kFirstPath) + ": not found";
+        else if (BuildChunkDocument(*this, *text, ChunksManager::kFirstPath, true, built, why)) firstChunk = std::move(built.front());
+        if (!firstChunk) {
+            Fail(why);
+            ok = false;
+        }
+    }
+    if (ok) {
+        firstChunk->SetActive(false);
+        // 4-6: the opening copy, 80 chunks by band, laid end to end.
+        Object& first = CopyChunk(scene, *firstChunk);
+        chunks.push_back(&first);
+        chunkMaps.push_back(ActiveMap(first));
+        for (int i = 0; i < kInitialChunks && ok; ++i) {
+            std::string why;
+            Object* tmpl = GetChunkForIndex(i, why);
+            if (!tmpl) {
+                Fail(why);
+                ok = false;
+                break;
+            }
+            Object& copy = CopyChunk(scene, *tmpl);
+            chunks.push_back(&copy);
+            chunkMaps.push_back(ActiveMap(copy));
+            ++chunkToLoad;
+        }
+        for (Object* c : chunks) PlaceChunk(*c);
+    }
+
+    // 7-13.
+    instance = this;
+    if (player) {
+        int p = player->object().layer;
+        Runtime::Get().IgnoreLayerCollision(p, p + 2);
+    }
+    audio = &object().AddAudioSource(resources.LoadClip("sfx/end"));
+    if (GameController::instance) GameController::instance->doveCollectedInLevel = 0;
+    if (camera) camera->SetBackground(1);
+    AdsManager::LoadAd();
+    if (transition) transition->Fade(TransitionController::State::FadeOut);
+}
+
+Routine LevelController::LoadLevel() {
+    asyncOp = Runtime::Get().LoadSceneAsync("Level");
+    auto op = asyncOp;
+    co_await WaitUntil{[op] { return op->isDone; }};
+}
+
+void LevelController::Update() {
+    if (asyncOp) return;
+    if (loadError.empty() && player && player->state != PlayerController::PlayerState::Awaking) UpdateLevelChunks();
+    const bool idle = !transition || transition->state == TransitionController::State::None;
+    if (finishing && idle) {
+        if (GameController::instance && GameController::instance->shouldStartEndScreen) {
+            Runtime::Get().LoadScene("EndScreen");
+        } else {
+            if (loadingIndicator) loadingIndicator->SetActive(true);
+            object().scene()->StartRoutine(&object(), LoadLevel());
+        }
+    }
+    if (exiting && idle) Runtime::Get().LoadScene("TitleScreen");
+    if (goingToShop && idle) Runtime::Get().LoadScene("BirdStore");
+}
+
+void LevelController::OnDestroy() {
+    if (instance == this) instance = nullptr;
+}
+
+// Exits ----------------------------------------------------------------------------------
+
+namespace {
+void Cover(TransitionController* t) {
+    if (t) t->Fade(TransitionController::State::FadeIn);
+}
+}  // namespace
+
+void LevelController::Restart() {
+    Cover(transition);
+    finishing = true;
+}
+
+void LevelController::Exit() {
+    Cover(transition);
+    exiting = true;
+}
+
+void LevelController::GoToShop() {
+    Cover(transition);
+    goingToShop = true;
+}
+
+void LevelController::Finish() {
+    if (finishing) return;
+    Cover(transition);
+    finishing = true;
+    if (GameController::instance) {
+        GameController::instance->NextLevel();
+        if (GameController::instance->sfxEnabled && audio) audio->Play();
+    }
+}
+
+void LevelController::StartAwakingSequence() {
+    if (camera) camera->Shake();
+}
+
+void LevelController::ShowEnding() {
+    if (endingController) endingController->ShowEnding();
+}
+
+void LevelController::ImmediateRestart() { Runtime::Get().LoadScene("Level"); }
+
+void LevelController::ImmediateExit() { Runtime::Get().LoadScene("PackSelection"); }
+
 PlayerController* LevelController::getPlayer() { return instance ? instance->player : nullptr; }
 CameraController* LevelController::getCamera() { return instance ? instance->camera : nullptr; }
+TileMap* LevelController::getActiveMap() { return instance ? instance->map : nullptr; }
 
 }  // namespace soar

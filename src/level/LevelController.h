@@ -2,7 +2,10 @@
 // One level scene: a single endless run built from chunks that stream around the player.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <pugixml.hpp>
 
 #include "platform/Object.h"
 #include "platform/Runtime.h"
@@ -14,6 +17,7 @@ class PlayerController;
 class TransitionController;
 class DovesCounterController;
 class EndingController;
+class TileMap;
 
 class LevelController : public BehaviourOf<LevelController> {
 public:
@@ -22,21 +26,101 @@ public:
     CameraController* camera = nullptr;
     PlayerController* player = nullptr;
     TransitionController* transition = nullptr;
+    /// Tile templates, looked up by exact name; the first of a name wins.
+    std::vector<std::shared_ptr<Object>> tilePrefabs;
     DovesCounterController* dovesCounter = nullptr;
     EndingController* endingController = nullptr;
-    /// Doves woken without a break, kept for the doves' achievements.
-    int dovesCountInARow = 0;
+    // Follower templates, one per bird; birdPrefab is the plain dove and the fallback.
+    std::shared_ptr<Object> birdPrefab, owlPrefab, helicopterPrefab, beePrefab, batPrefab, horsePrefab, chickenPrefab,
+        pterodactylPrefab, pelicanPrefab, parrotPrefab, pigeonPrefab, reindeerPrefab, penguinPrefab;
+    /// The chunk library (hidden templates). Taken from ChunksManager when one exists.
+    std::vector<Object*> chunksDef;
+    Object* loadingIndicator = nullptr;
+    /// A streamed run has no level-wide tile map.
+    TileMap* map = nullptr;
+    /// The run's chunks in world order, the opening chunk first.
+    std::vector<Object*> chunks;
+    std::shared_ptr<Object> firstChunk;
+    std::vector<Object*> birdPool;
+    /// Highest index in `chunks` that has been shown and given its doves.
+    int maxChunkListIndex = -1;
     bool exiting = false;
     bool finishing = false;
     bool goingToShop = false;
+    /// Doves woken without a break, kept for the doves' achievements.
+    int dovesCountInARow = 0;
+    AudioSource* audio = nullptr;
+    /// x at which the next chunk goes, and the world height of the last chunk's exit.
+    double chunkPosition = 0;
+    double chunkPreviousExit = 0;
+    /// Selection index of the next chunk to add.
+    int chunkToLoad = 0;
+    std::shared_ptr<AsyncOperation> asyncOp;
+    /// Why the level could not be built; empty when it was. Nothing streams while it is set.
+    std::string loadError;
+
+    static constexpr int kPoolSize = 15;
+    static constexpr int kInitialChunks = 80;
+    static constexpr float kNearDistance = 3;
+
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
 
     void Restart();
     void Exit();
     void GoToShop();
     void Finish();
+    void StartAwakingSequence();
+    void ShowEnding();
+    void ImmediateRestart();
+    void ImmediateExit();
     static void DoveCollected();
     static PlayerController* getPlayer();
     static CameraController* getCamera();
+    static TileMap* getActiveMap();
+
+    // Chunk building ------------------------------------------------------------
+    /// A detached chunk object with its four tile maps, or nullptr with `error` naming the entry.
+    std::unique_ptr<Object> CreateChunk(const pugi::xml_node& levelNode, std::string& error);
+    /// Reads one layer text into `layer`; false with `error` on a number that does not parse.
+    bool processLayer(TileMap& layer, std::string_view value, std::string& error);
+    /// One entry: marker effects, the angle, the lookup and the cells.
+    bool appendTiles(TileMap& layer, std::string_view tileName, int count, std::string& error);
+    /// None for "-"; logs "Cannot find: NAME" when no template has the name.
+    const Object* getTilePrefab(std::string_view name) const;
+
+    // The run ---------------------------------------------------------------------
+    /// A library template for selection index i, drawn from its difficulty band; nullptr when
+    /// the band is empty (with `error`).
+    Object* GetChunkForIndex(int i, std::string& error);
+    /// The difficulty band (inclusive) of selection index i.
+    static void GetBandForIndex(int i, int& low, int& high);
+    void PlaceChunk(Object& chunk);
+    void UpdateLevelChunks();
+    bool AddChunk();
+    /// Shows followers on the dove slots of chunks[k].
+    void PlaceBirds(std::size_t k);
+
+    // Followers -----------------------------------------------------------------
+    void InitBirdsPool();
+    Object* GetAvailableBird() const;
+    Vec2 GetBirdOffset() const;
+    /// The follower template and lift of a bird name; unknown names give the plain dove.
+    const std::shared_ptr<Object>& GetBirdPrefab(const std::string& bird) const;
+    static Vec2 GetBirdOffset(const std::string& bird);
+
+    /// The first tile map of a chunk: the active layer.
+    static TileMap* ActiveMap(const Object& chunk);
+    /// A chunk's length along the run: exit x − entrance x + one cell.
+    static float ChunkLength(const TileMap& active);
+
+private:
+    void Fail(const std::string& message);
+    std::string SelectedBird() const;
+    Routine LoadLevel();
+    // Active maps of `chunks`, index for index, so streaming never searches behaviours.
+    std::vector<TileMap*> chunkMaps;
 };
 
 }  // namespace soar

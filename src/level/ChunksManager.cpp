@@ -1,0 +1,113 @@
+#include "level/ChunksManager.h"
+
+#include <chrono>
+
+#include "level/LevelController.h"
+#include "platform/Log.h"
+#include "platform/Runtime.h"
+
+namespace soar {
+
+ChunksManager* ChunksManager::instance = nullptr;
+
+void ChunksManager::Awake() {
+    if (instance && instance != this) {
+        if (Scene* s = object().scene()) s->Destroy(object());
+        return;
+    }
+    instance = this;
+    if (Scene* s = object().scene()) s->DontDestroyOnLoad(object());
+}
+
+void ChunksManager::OnDestroy() {
+    if (instance == this) instance = nullptr;
+}
+
+bool ChunksManager::LoadChunks(LevelController& level) {
+    if (chunksLoaded) return true;
+    auto started = std::chrono::steady_clock::now();
+    auto text = Runtime::Get().resources().LoadText(kLibraryPath);
+    if (!text) {
+        error = std::string(kLibraryPath) + ": not found";
+        return false;
+    }
+    std::vector<std::unique_ptr<Object>> built;
+    if (!BuildChunkDocument(level, *text, kLibraryPath, false, built, error)) return false;
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    Log::Write("Time to load = " + std::to_string(ms.count()));
+    chunksDef.clear();
+    for (auto& c : built) {
+        c->SetActive(false);
+        chunksDef.push_back(std::move(c));
+    }
+    chunksLoaded = true;
+    return true;
+}
+
+std::vector<Object*> ChunksManager::Templates() const {
+    std::vector<Object*> out;
+    out.reserve(chunksDef.size());
+    for (auto& c : chunksDef) out.push_back(c.get());
+    return out;
+}
+
+bool ParseChunkDocument(std::string_view text, std::string_view file, pugi::xml_document& doc, std::string& error) {
+    // Comments are kept: an element whose content starts with one is skipped.
+    pugi::xml_parse_result r = doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_comments);
+    if (!r) {
+        // Report a line, not a byte offset.
+        long line = 1;
+        for (std::ptrdiff_t i = 0; i < r.offset && i < static_cast<std::ptrdiff_t>(text.size()); ++i)
+            if (text[i] == '\n') ++line;
+        error = std::string(file) + ": not a chunk document (line " + std::to_string(line) + ": " + r.description() + ")";
+        return false;
+    }
+    return true;
+}
+
+std::vector<pugi::xml_node> FindLevelNodes(const pugi::xml_node& root) {
+    std::vector<pugi::xml_node> out;
+    // Pre-order walk without recursion: deep documents cannot exhaust the stack.
+    pugi::xml_node n = root.first_child();
+    while (n) {
+        if (n.type() == pugi::node_element && std::string_view(n.name()) == "level") out.push_back(n);
+        if (n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (n && !n.next_sibling() && n != root) n = n.parent();
+        if (!n || n == root) break;
+        n = n.next_sibling();
+    }
+    return out;
+}
+
+std::string DescribeChunk(const pugi::xml_node& level, int index) {
+    std::string s = "chunk " + std::to_string(index + 1);
+    if (pugi::xml_attribute a = level.attribute("name")) s += " (\"" + std::string(a.value()) + "\")";
+    return s;
+}
+
+bool BuildChunkDocument(LevelController& level, std::string_view text, std::string_view file, bool firstOnly,
+                        std::vector<std::unique_ptr<Object>>& out, std::string& error) {
+    pugi::xml_document doc;
+    if (!ParseChunkDocument(text, file, doc, error)) return false;
+    auto nodes = FindLevelNodes(doc);
+    if (nodes.empty()) {
+        error = std::string(file) + ": no <level> element";
+        return false;
+    }
+    if (firstOnly) nodes.resize(1);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        std::string why;
+        auto chunk = level.CreateChunk(nodes[i], why);
+        if (!chunk) {
+            error = std::string(file) + ": " + DescribeChunk(nodes[i], static_cast<int>(i)) + ": " + why;
+            return false;
+        }
+        out.push_back(std::move(chunk));
+    }
+    return true;
+}
+
+}  // namespace soar

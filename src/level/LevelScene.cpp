@@ -1,0 +1,62 @@
+#include "level/LevelScene.h"
+
+#include "core/GameController.h"
+#include "level/ChunksManager.h"
+#include "level/LevelController.h"
+#include "level/TemplateLibrary.h"
+#include "platform/Log.h"
+#include "platform/Runtime.h"
+#include "player/CameraController.h"
+#include "player/PlayerController.h"
+#include "player/PlayerFactory.h"
+#include "screens/DovesCounterController.h"
+#include "screens/EndingController.h"
+#include "screens/TransitionController.h"
+
+namespace soar {
+
+void BuildLevelScene(Scene& scene) {
+    scene.camera().orthographicSize = 1.2f;
+    GameController::Create(scene);
+    scene.CreateObject("ChunksManager").AddBehaviour<ChunksManager>();
+
+    auto& transition = scene.CreateObject("Transition").AddBehaviour<TransitionController>();
+    auto& doves = scene.CreateObject("DovesCounter").AddBehaviour<DovesCounterController>();
+    auto& ending = scene.CreateObject("Ending").AddBehaviour<EndingController>();
+
+    Object& levelObject = scene.CreateObject("Level");
+    auto& level = levelObject.AddBehaviour<LevelController>();
+    level.transition = &transition;
+    level.dovesCounter = &doves;
+    level.endingController = &ending;
+
+    TemplateLibrary library;
+    std::string error;
+    if (library.Load(Runtime::Get().resources(), TemplateLibrary::kPath, error)) level.tilePrefabs = library.templates;
+    else Log::Write("Level: " + error);
+
+    auto follower = [](const char* bird) { return std::shared_ptr<Object>(MakeFollowerTemplate(bird)); };
+    level.birdPrefab = follower("doves");
+    level.owlPrefab = follower("owl");
+    level.helicopterPrefab = follower("helicopter");
+    level.beePrefab = follower("bee");
+    level.batPrefab = follower("bat");
+    level.horsePrefab = follower("horse");
+    level.chickenPrefab = follower("chicken");
+    level.pterodactylPrefab = follower("pterodactyl");
+    level.pelicanPrefab = follower("pelican");
+    level.parrotPrefab = follower("parrot");
+    level.pigeonPrefab = follower("pigeon");
+    level.reindeerPrefab = follower("reindeer");
+    level.penguinPrefab = follower("penguin");
+
+    Object& loading = scene.CreateObject("LoadingIndicator");
+    loading.SetActive(false);
+    level.loadingIndicator = &loading;
+
+    PlayerRig rig = BuildPlayerRig(scene, level);
+    level.player = rig.player;
+    level.camera = rig.camera;
+}
+
+}  // namespace soar

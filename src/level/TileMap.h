@@ -1,0 +1,64 @@
+#pragma once
+// One layer of a chunk: a grid filled cell by cell, row-major from the top-left, by runs of one
+// tile template. Placed tiles become children of the chunk object that carries the map.
+#include <string>
+#include <vector>
+
+#include "platform/Object.h"
+#include "player/BirdController.h"
+
+namespace soar {
+
+class Tile;
+
+class TileMap : public BehaviourOf<TileMap> {
+public:
+    int width = 0;
+    int height = 0;
+    /// World units per cell.
+    float tileWidth = 0.16f;
+    float tileHeight = 0.16f;
+    /// Chunk-local positions of the "exit" and "entrance" marker cells.
+    Vec2 exitPosition;
+    Vec2 entrancePosition;
+    /// Number of the next cell to fill.
+    int currentTileIndex = 0;
+    /// width × height + 1 slots; chunk building stores no Tile, so every slot stays empty.
+    std::vector<Tile*> tileList;
+    /// The object placed in each cell, or none.
+    std::vector<Object*> tileList2;
+    /// Dove slots in the order their cells were filled.
+    std::vector<BirdController::BirdDef> birds;
+    /// The dove slots' positions, frozen by simplify.
+    std::vector<Vec3> birdsPosition;
+    int difficulty = 0;
+    /// Added to the depth of every object this map places.
+    float zOffset = 0;
+    /// Cells appended past the last slot; they are dropped.
+    long droppedCells = 0;
+
+    TileMap() = default;
+    /// A chunk copy keeps the layer's description; the grids only serve while it is built.
+    TileMap(const TileMap& other);
+
+    void setSize(int w, int h);
+    void appendTiles(const Object* tile, int count);
+    /// `rotation` in degrees, counter-clockwise.
+    void appendTiles(const Object* tile, int count, float rotation);
+    Vec2 getCurrentTilePosition() const;
+    /// Chunk-local position of cell k.
+    Vec2 getTilePosition(int k) const;
+    static Vec2 getOffsetForTile(const Object& tile);
+    /// Depth of a placed tile of this collision layer, before zOffset.
+    static float getDepthForLayer(int layer);
+    /// Drops the colliders inside masses of layer-9 blocks and freezes the dove slots.
+    void simplify();
+    Tile* getTile(int index) const;
+    Tile* getTile(int x, int y) const;
+    /// p: a point inside the cell, such as an object's position plus (0.08, 0.08).
+    Tile* getTile(Vec2 p) const;
+
+    static constexpr int kSolidLayer = 9;
+};
+
+}  // namespace soar
