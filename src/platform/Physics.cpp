@@ -292,13 +292,17 @@ void Physics::DestroyFixture(Collider2D& c) {
 }
 
 void Physics::Forget(Object& top) {
-    std::vector<Object*> stack{&top};
+    std::vector<Object*> nodes, stack{&top};
     while (!stack.empty()) {
         Object* n = stack.back();
         stack.pop_back();
-        ForgetNode(*n);
+        nodes.push_back(n);
         for (auto& c : n->children_) stack.push_back(c.get());
     }
+    // Fixtures before bodies: a body takes its fixtures with it.
+    for (Object* n : nodes)
+        for (auto& c : n->colliders_) DestroyFixture(*c);
+    for (Object* n : nodes) ForgetNode(*n);
 }
 
 void Physics::ForgetNode(Object& n) {
