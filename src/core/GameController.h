@@ -15,6 +15,20 @@ public:
 
     static GameController* instance;
 
+    /// Every key of the preference store, whoever writes it.
+    struct Keys {
+        static constexpr const char* birdType = "birdType";              // text, "doves" when absent
+        static constexpr const char* birdUnlocked = "birdUnlocked";      // + bird name; integer, 1 = unlocked
+        static constexpr const char* totalDovesCollected = "totalDovesCollected";  // integer
+        static constexpr const char* bestScore = "bestScore";            // integer
+        static constexpr const char* musicEnabled = "musicEnabled";      // "true" / "false"
+        static constexpr const char* sfxEnabled = "sfxEnabled";          // "true" / "false"
+        static constexpr const char* highscorePlayerName = "HighscorePlayerName";  // text
+        static constexpr const char* crashCount = "crashCount";          // integer, one more per run
+        static constexpr const char* sessionNumber = "sessionNumber";    // integer, one more per launch
+        static constexpr const char* lastScoreSubmitted = "lastScoreSubmitted";    // integer
+    };
+
     int currentPack = 1;
     /// Level within the pack, 0 to 9; advanced by NextLevel.
     int currentLevel = 0;
@@ -22,14 +36,17 @@ public:
                                           "owl", "bat", "pelican", "pterodactyl", "helicopter", "horse"};
     /// Price of each bird in collected doves, by roster index.
     std::array<int, 13> birdThresholds{0, 20, 50, 100, 200, 300, 400, 1000, 2000, 5000, 10000, 20000, 100000};
+    /// Lives on this object; made by Init, so a copy that destroyed itself has none.
     AudioSource* music = nullptr;
     /// Doves woken in the current run: the run's score.
     int doveCollectedInLevel = 0;
+    /// Set once the pack's last level is finished; never cleared.
     bool shouldStartEndScreen = false;
     bool musicEnabled = true;
     bool sfxEnabled = true;
     /// Frames since a full-screen ad last covered the game, capped at 1000.
     int adLastDisplayedTimer = 0;
+    /// Full music volume.
     static constexpr float musicCurrentVolume = 0.3f;
 
     void Awake() override;
@@ -53,7 +70,9 @@ public:
     void SetBestScore(int score);
 
     void NextLevel();
+    /// "android" unless the "platform" setting says otherwise ("ios", "web").
     std::string getPlatform() const;
+    /// The tint of every drop shadow in a level.
     static Color GetShadowColor() { return Color::FromBytes(77, 83, 59); }
 
     /// Makes the persistent game object of a scene (a second one destroys itself at creation).
@@ -62,6 +81,7 @@ public:
 private:
     void Init();
     void LoadPreferences();
+    void SetMusicVolume(float volume);
 };
 
 }  // namespace soar
