@@ -97,14 +97,16 @@ bool FlightModel::Step(FlightState& s, Steer input, const FlightWorld* world) {
 }
 
 std::vector<Steer> FlightModel::Plan(const FlightState& start, const Goal& goal, const FlightWorld& world,
-                                     int maxSteps, int beamWidth, int blockSteps) {
+                                     int maxSteps, int beamWidth, int blockSteps, Progress progress) {
     struct Node {
         FlightState state;
         std::vector<Steer> path;
         float score = 0;
     };
     const float midY = (goal.minY + goal.maxY) / 2;
-    auto score = [&](const FlightState& s) { return s.position.x - 0.15f * std::abs(s.position.y - midY); };
+    auto score = [&](const FlightState& s) {
+        return progress ? progress(s.position) : s.position.x - 0.15f * std::abs(s.position.y - midY);
+    };
     std::vector<Node> beam{{start, {}, score(start)}};
     for (int used = 0; used < maxSteps && !beam.empty(); used += blockSteps) {
         // Keep the best node per small cell of position and heading, so the beam stays varied.

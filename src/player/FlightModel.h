@@ -55,9 +55,11 @@ public:
         float minY, maxY;  // … between these heights,
         float floorY, ceilingY;  // never leaving this band on the way
     };
+    /// How promising a position is (larger is better); by default, how far along the run it lies.
+    using Progress = std::function<float(Vec2)>;
     /// Searches blocks of held input that reach the goal without a crash; empty when none is found.
     static std::vector<Steer> Plan(const FlightState& start, const Goal& goal, const FlightWorld& world,
-                                   int maxSteps, int beamWidth = 96, int blockSteps = 3);
+                                   int maxSteps, int beamWidth = 96, int blockSteps = 3, Progress progress = {});
 };
 
 }  // namespace soar
