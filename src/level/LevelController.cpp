@@ -300,10 +300,6 @@ void LevelController::UpdateLevelChunks() {
         chunkMaps.clear();
         for (Object* c : chunks) chunkMaps.push_back(c ? ActiveMap(*c) : nullptr);
     }
-    if (chunkMaps.size() != chunks.size()) {
-        chunkMaps.clear();
-        for (Object* c : chunks) chunkMaps.push_back(c ? ActiveMap(*c) : nullptr);
-    }
     const float px = player->object().position().x;
     float a = 0;
     for (std::size_t k = 0; k < chunks.size(); ++k) {
