@@ -1,0 +1,30 @@
+#include "screens/IntroController.h"
+
+#include "platform/Runtime.h"
+#include "screens/TransitionController.h"
+
+namespace soar {
+
+void IntroController::Start() { startTime_ = Time::time(); }
+
+void IntroController::IntroFinished() {
+    if (finished_) return;
+    finished_ = true;
+    if (transition) transition->Fade(TransitionController::State::FadeIn);
+    starting = true;
+}
+
+void IntroController::Update() {
+    Input& in = Runtime::Get().input();
+    bool skip = in.GetKeyDown(Key::Left) || in.GetKeyDown(Key::Right) || in.GetKeyDown(Key::Space) ||
+                in.GetKeyDown(Key::Enter) || in.pointerPressed();
+    if (!finished_ && (skip || Time::time() - startTime_ >= introLength)) IntroFinished();
+    if (starting && (!transition || transition->state == TransitionController::State::None)) {
+        Runtime& rt = Runtime::Get();
+        // Until the splash exists the intro leads straight into a run.
+        rt.LoadScene(rt.HasScene(nextScene) ? nextScene : "Level");
+        starting = false;
+    }
+}
+
+}  // namespace soar
