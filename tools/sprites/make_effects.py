@@ -13,51 +13,34 @@ from pixelkit import Canvas, grid, blank, over, shift, outline, write_sheet  # n
 
 # ------------------------------------------------------------------ sleep z's
 Z_BIG = grid('''
-.......
-.00000.
-....0..
-...0...
-..0....
-.00000.
-.......
-''', 7, 7)
+00000
+...00
+..00.
+.00..
+00000
+''', 5, 5)
+Z_SMALL = grid('''
+0000
+..00
+.00.
+0000
+''', 4, 4)
 
 
-def italic(rows, lean):
-    """Lean a letter: the top row moves by lean, the bottom by -lean."""
-    out = []
-    h = len(rows)
-    for y, r in enumerate(rows):
-        d = round(lean * (h / 2 - 0.5 - y) / (h / 2))
-        out.append(shift([r], d, 0)[0])
-    return out
-
-
-def z_frames(base, w, h):
+def z_frames(base, w, h, moves):
+    """A lazy rocking z: (top bar slide, bottom bar slide, rise) per frame."""
     frames = []
-    for lean, dy in ((0, 0), (1, 0), (0, -1), (-1, 0)):
-        f = over(blank(w, h), italic(base, lean), 1, 1 + dy)
+    for top, bottom, dy in moves:
+        z = [r for r in base]
+        z[0] = shift([z[0]], top, 0)[0]
+        z[-1] = shift([z[-1]], bottom, 0)[0]
+        f = over(blank(w, h), z, 1, 2 + dy)
         frames.append(outline(f))
     return frames
 
 
-SLEEP = z_frames(Z_BIG, 9, 9)
-Z_SMALL = grid('''
-.....
-.000.
-..0..
-.000.
-.....
-''', 5, 5)
-Z_SMALL = grid('''
-......
-.0000.
-...0..
-..0...
-.0000.
-......
-''', 6, 6)
-SLEEP_SMALL = z_frames(Z_SMALL, 8, 8)
+SLEEP = z_frames(Z_BIG, 8, 9, ((0, 0, 0), (1, 0, 0), (0, 0, -1), (0, 1, 0)))
+SLEEP_SMALL = z_frames(Z_SMALL, 7, 8, ((0, 0, 0), (1, 0, 0), (1, 0, -1), (0, 0, -1)))
 
 
 # ------------------------------------------------------------------ boost trail
@@ -219,7 +202,7 @@ def finger(press, ring_r=None):
     hand = over(HAND, HAND_SHADE)
     f = blank(w, h)
     if ring_r:
-        f = outline(ring(w, h, 6.5, 4.5 + 0 * press, ring_r))
+        f = outline(ring(w, h, 6.5, 4.5, ring_r))
     f = over(f, outline(over(blank(), hand)), 2, 6 - 2 * press)
     return f
 
@@ -227,67 +210,47 @@ def finger(press, ring_r=None):
 FINGER = [finger(0), finger(0), finger(0), finger(1), finger(2), finger(2, 2.5),
           finger(1, 4.0), finger(0, 5.5)]
 
+# the pointer is drawn finished: outline included
 ARROW = grid('''
-0...........
-00..........
-000.........
-0000........
-00000.......
-000000......
-0000000.....
-00000000....
-000000000...
-0000000000..
-000000......
-00..000.....
-0...000.....
-.....000....
-.....000....
-......0.....
-''', 12, 16)
-ARROW_SHADE = grid('''
-............
-............
-............
-............
-............
-............
-............
-............
-............
-.........1..
-......1.....
-.......1....
-.......1....
-.......11...
-........1...
-............
-''', 12, 16)
+3...........
+33..........
+303.........
+3003........
+30003.......
+300003......
+3000003.....
+30000003....
+300000003...
+3000000013..
+30000000113.
+300000033333
+30003003....
+30033003....
+303..3003...
+33...3013...
+3.....3013..
+......3013..
+.......33...
+''', 12, 19)
+# tick marks around the tip, (dx, dy) from it, for the three moments of a click
+CLICK = {
+    1: [(0, -2), (0, -3), (-2, 0), (-3, 0), (-2, -2), (2, -2), (-2, 2)],
+    2: [(0, -3), (0, -4), (-3, 0), (-4, 0), (-3, -3), (-4, -4), (3, -3), (-3, 3)],
+    3: [(0, -5), (-5, 0), (-4, -4), (4, -4), (-4, 4)],
+}
 
 
-def click_rays(w, h, cx, cy, r0, r1):
-    c = Canvas(w, h)
-    for a in (math.pi * 1.25, math.pi * 1.5, math.pi, math.pi * 0.75, math.pi * 1.75):
-        steps = 4
-        for s in range(steps + 1):
-            r = r0 + (r1 - r0) * s / steps
-            c.set(int(math.floor(cx + r * math.cos(a))), int(math.floor(cy + r * math.sin(a))), '0')
-    return c.rows()
-
-
-def pointer(press, burst=None):
-    w, h = 20, 22
-    f = blank(w, h)
+def pointer(press, click=None):
+    w, h = 20, 26
     tip = (7, 5)
-    if burst:
-        f = outline(click_rays(w, h, tip[0] + 0.5, tip[1] + 0.5, *burst))
-    arrow = over(ARROW, ARROW_SHADE)
-    f = over(f, outline(over(blank(14, 18), arrow, 1, 1)), tip[0] - 1 + press, tip[1] - 1 + press)
-    return f
+    f = blank(w, h)
+    for dx, dy in CLICK.get(click, ()):
+        f = over(f, ['3'], tip[0] + dx, tip[1] + dy)
+    return over(f, ARROW, tip[0] + press, tip[1] + press)
 
 
-FINGER_WEB = [pointer(0), pointer(0), pointer(0), pointer(1), pointer(1, (2.0, 4.0)),
-              pointer(1, (3.0, 5.5)), pointer(0, (4.5, 6.5)), pointer(0)]
+FINGER_WEB = [pointer(0), pointer(0), pointer(0), pointer(1), pointer(1, 1),
+              pointer(1, 2), pointer(0, 3), pointer(0)]
 
 HEADER = '''
 Effects: sleep z's, the boost trail and spark, the impact burst, tap hints.

@@ -14,7 +14,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pixelkit import Canvas, grid, blank, over, outline, silhouette, write_sheet  # noqa: E402
+from pixelkit import Canvas, grid, over, outline, silhouette, write_sheet  # noqa: E402
 import make_player  # noqa: E402
 
 CHAIR_W, CHAIR_H, CHAIR_PIVOT = 20, 24, (10, 16)
