@@ -292,7 +292,8 @@ TEST(Routines, InvokeAndRoutinesRunOnSceneTime) {
         events.push_back("after wait");
         bool flag = false;
         s.Invoke(nullptr, 0.1f, [&flag] { flag = true; });
-        co_await WaitUntil{[&flag] { return flag; }};
+        auto raised = [&flag] { return flag; };
+        co_await WaitUntil(raised);
         events.push_back("after until");
     };
     s.StartRoutine(&owner, routine());
@@ -303,6 +304,25 @@ TEST(Routines, InvokeAndRoutinesRunOnSceneTime) {
     EXPECT_EQ(events, (std::vector<std::string>{"begin", "invoke", "after wait"}));
     game.Step(6);
     EXPECT_EQ(events.back(), "after until");
+}
+
+Routine WaitForSix(std::shared_ptr<int> value) {
+    auto six = [value] { return *value == 6; };
+    co_await WaitUntil(six);
+}
+
+TEST(Routines, ARoutineEndedWhileWaitingLetsGoOfWhatItHeld) {
+    auto value = std::make_shared<int>(5);
+    {
+        Routine r = WaitForSix(value);
+        EXPECT_TRUE(r.Step(0));
+        EXPECT_GT(value.use_count(), 1);  // the routine holds it while it waits
+    }
+    EXPECT_EQ(value.use_count(), 1);
+    Routine r = WaitForSix(value);
+    *value = 6;
+    EXPECT_FALSE(r.Step(0));
+    EXPECT_TRUE(r.done());
 }
 
 TEST(Routines, EndWithTheirOwner) {

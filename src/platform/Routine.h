@@ -1,6 +1,12 @@
 #pragma once
 // Routines: coroutines that the scene resumes once a frame, on the main thread.
-//   Routine LoadLevel() { auto op = runtime.LoadSceneAsync("Level"); co_await WaitUntil{[op] { return op->isDone; }}; }
+//   Routine LoadLevel() {
+//       auto op = runtime.LoadSceneAsync("Level");
+//       auto loaded = [op] { return op->isDone; };
+//       co_await WaitUntil(loaded);
+//   }
+// Name a capturing lambda before the co_await, as above: GCC 12 destroys a lambda temporary that
+// sits inside a co_await operand twice, which frees what it captured twice.
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -64,11 +70,28 @@ struct WaitSeconds {
 };
 
 /// Suspends until the predicate holds (checked once a frame).
-struct WaitUntil {
-    std::function<bool()> predicate;
-    bool await_ready() const { return predicate(); }
-    void await_suspend(Routine::Handle h) { h.promise().until = std::move(predicate); }
+/// The predicate is copied to the heap and the destructor may safely run twice.
+class WaitUntil {
+public:
+    template <class F>
+    explicit WaitUntil(const F& f) : predicate_(new std::function<bool()>(f)) {}
+    WaitUntil(WaitUntil&& o) noexcept : predicate_(std::exchange(o.predicate_, nullptr)) {}
+    WaitUntil(const WaitUntil&) = delete;
+    WaitUntil& operator=(const WaitUntil&) = delete;
+    ~WaitUntil() {
+        delete predicate_;
+        predicate_ = nullptr;
+    }
+    bool await_ready() const { return !predicate_ || (*predicate_)(); }
+    void await_suspend(Routine::Handle h) {
+        h.promise().until = std::move(*predicate_);
+        delete predicate_;
+        predicate_ = nullptr;
+    }
     void await_resume() const noexcept {}
+
+private:
+    std::function<bool()>* predicate_;
 };
 
 /// Suspends until the next frame.
