@@ -23,6 +23,9 @@ UP, RIGHT, DOWN, LEFT = 1, 2, 4, 8
 # below the marker, and columns in from the chunk edge.
 PORT_ROWS = 4
 PORT_COLS = 3
+# Rows of rock wanted above and below that opening, so the view never shows the
+# chunk's end at the seam.
+FRAME_ROWS = 3
 MAX_DOVES = 12
 BANDS = ((0, 3), (3, 6), (4, 7), (5, 10))
 
@@ -323,6 +326,9 @@ def build(chunk, sprite_sizes):
             errors.append('%s: %s is closer than %d rows to the top or bottom'
                           % (chunk.name, label, PORT_ROWS))
             continue
+        if mr - PORT_ROWS < FRAME_ROWS or mr + PORT_ROWS > h - 1 - FRAME_ROWS:
+            chunk.warnings.append('fewer than %d rows of rock frame the %s opening'
+                                  % (FRAME_ROWS, label))
         for c in cols:
             for r in range(mr - PORT_ROWS, mr + PORT_ROWS + 1):
                 if is_solid(active[r][c][1]):
@@ -483,6 +489,7 @@ def main(argv):
     for ch in openings + library:
         for warning in ch.warnings:
             print('warning: %s: %s' % (ch.name, warning))
+    sys.stdout.flush()
     if errors:
         for e in errors:
             print('error: ' + e, file=sys.stderr)
