@@ -466,7 +466,8 @@ void LevelController::Start() {
 Routine LevelController::LoadLevel() {
     asyncOp = Runtime::Get().LoadSceneAsync("Level");
     auto op = asyncOp;
-    co_await WaitUntil{[op] { return op->isDone; }};
+    auto loaded = [op] { return op->isDone; };
+    co_await WaitUntil(loaded);
 }
 
 void LevelController::Update() {
