@@ -1,7 +1,173 @@
 #include "player/BirdController.h"
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "core/GameController.h"
+#include "level/LevelController.h"
+#include "platform/Random.h"
+#include "platform/Runtime.h"
+#include "platform/Scene.h"
+#include "player/PlayerController.h"
+#include "player/Sfx.h"
+#include "services/GameServices.h"
+
 namespace soar {
 
-void BirdController::Reset() { currentState = State::Idle; }
+namespace {
+constexpr float kRoostDepth = 1.8f;
+constexpr Vec3 kShadowOffset{0.08f, -0.08f, 0.25f};
+constexpr float kLeftBehind = 3;
+
+std::string SelectedBird() { return GameController::instance ? GameController::instance->GetSelectedBird() : "doves"; }
+
+LevelController* LevelOf(const PlayerController* player) {
+    return player && player->level ? player->level : LevelController::instance;
+}
+}  // namespace
+
+std::string BirdController::ChirpClipPath(const std::string& bird) {
+    static const std::pair<const char*, const char*> clips[] = {
+        {"doves", "sfx/bird"},
+        {"chicken", "sfx/birds/chicken"},
+        {"pigeon", "sfx/birds/pigeon"},
+        {"bee", "sfx/birds/bee"},
+        {"parrot", "sfx/birds/parrot"},
+        {"owl", "sfx/birds/owl"},
+        {"bat", "sfx/birds/bat"},
+        {"pelican", "sfx/birds/pelican"},
+        {"pterodactyl", "sfx/birds/dinosaur"},
+        {"helicopter", "sfx/birds/helicopter"},
+        {"horse", "sfx/birds/horse"},
+        {"reindeer", "sfx/birds/reindeer"},
+        {"penguin", "sfx/birds/penguin"},
+    };
+    for (auto& [name, path] : clips)
+        if (bird == name) return path;
+    // The pool falls back to the plain dove for such a name, so the call follows it.
+    return "sfx/bird";
+}
+
+void BirdController::Awake() {
+    if (Object* s = object().FindChild("shadow")) shadowPrefab = s;
+}
+
+void BirdController::Start() {
+    player = LevelController::getPlayer();
+    idle.Init(idleAnimSprites, 12, true);
+    idle.offset = Random::Value() * 10;
+    flying.Init(flyingAnimSprites, 12, true);
+    flying.offset = Random::Value() * 10;
+    idleShadow.Init(idleShadowAnimSprites, 12, true);
+    flyingShadow.Init(flyingShadowAnimSprites, 12, true);
+
+    spriteRenderer = object().renderer();
+    Vec3 p = object().position();
+    startPosition = {p.x + offset.x, p.y + offset.y, kRoostDepth};
+    object().setPosition(startPosition);
+    if (Random::Value() > 0.5f && forcedFlip == 0) {
+        Vec3 s = object().localScale();
+        object().setLocalScale({-1, s.y, s.z});
+    }
+    if (auto* c = object().collider()) c->setEnabled(false);
+
+    if (shadowPrefab) {
+        shadow = &object().scene()->Instantiate(*shadowPrefab, startPosition + Vec3{0.4f, 0.4f, 0});
+        shadow->SetActive(true);
+        shadowSpriteRenderer = shadow->renderer();
+        if (shadowSpriteRenderer) shadowSpriteRenderer->color = GameController::GetShadowColor();
+    }
+    audio = &object().AddAudioSource(Runtime::Get().resources().LoadClip(ChirpClipPath(SelectedBird())));
+}
+
+void BirdController::OnDestroy() {
+    if (shadow && !shadow->destroyed() && shadow->scene()) shadow->scene()->Destroy(*shadow);
+}
+
+void BirdController::Update() {
+    if (Time::timeScale() == 0 || !player) return;
+    Vec3 P = player->object().position();
+    Vec3 D = object().position();
+
+    if (D.x < P.x - kLeftBehind) {
+        if (audio) audio->volume = 0;
+        object().SetActive(false);
+        if (shadow) shadow->SetActive(false);
+        if (currentState == State::Idle)
+            if (LevelController* level = LevelOf(player)) level->dovesCountInARow = 0;
+        return;
+    }
+
+    Vec2 toPlayer = P.xy() - D.xy();
+    float distance = toPlayer.Length();
+    if (currentState == State::Idle) {
+        if (spriteRenderer) idle.UpdateAnimation(*spriteRenderer);
+        if (shadowSpriteRenderer) idleShadow.Animate(*shadowSpriteRenderer, idle.index);
+        if (distance < distanceToPlayerThreshold) Wake();
+    } else {
+        if (spriteRenderer) flying.UpdateAnimation(*spriteRenderer);
+        if (shadowSpriteRenderer) flyingShadow.Animate(*shadowSpriteRenderer, flying.index);
+        // Close in, the dove coasts on what it has.
+        if (distance >= 0.5f * distanceToPlayerThreshold) Chase(toPlayer);
+    }
+
+    if (shadow) {
+        shadow->setPosition(object().position() + kShadowOffset);
+        shadow->setLocalScale(object().localScale());
+    }
+}
+
+void BirdController::Wake() {
+    currentState = State::Flying;
+    if (auto* c = object().collider()) c->setEnabled(true);
+    Chirp();
+    // Woken by a bird that has already crashed, it flees and earns nothing.
+    if (player->getState() == PlayerController::PlayerState::Awaking) return;
+    LevelController::DoveCollected();
+    if (LevelController* level = LevelOf(player)) {
+        int run = ++level->dovesCountInARow;
+        if (run == 10) GameServices::ReportAchievement("achievement_getting_your_doves_in_a_row_10");
+        if (run == 50) GameServices::ReportAchievement("achievement_getting_your_doves_in_a_row_50");
+    }
+}
+
+void BirdController::Chase(Vec2 toPlayer) {
+    Rigidbody2D* body = object().body();
+    if (!body) return;
+    float t = Time::time();
+    Vec2 v = body->velocity();
+    if ((std::abs(toPlayer.x) > 0.3f || std::abs(v.x) > 0.2f) && t - lastFlip > birdFlipTimeDealy) {
+        // The sprite faces left at x scale 1.
+        object().setLocalScale({v.x > 0 ? -1.f : 1.f, 1, 1});
+        lastFlip = t;
+    }
+    Vec2 d = toPlayer.Normalized();
+    float r1 = Random::Value(), r2 = Random::Value();
+    v = v * drag;
+    drag = std::max(0.f, drag - 0.004f * Time::deltaTime());
+    Vec2 a{(d.x + (0.5f - r1) * birdRandomnessFactor) * followAcceleration,
+           (d.y + (0.5f - r2) * birdRandomnessFactor) * followAcceleration};
+    v = player->getState() == PlayerController::PlayerState::Awaking ? v - a : v + a;
+    body->setVelocity(v);
+}
+
+void BirdController::Chirp() {
+    if (!audio) return;
+    audio->volume = SelectedBird() == "doves" ? 0.67f : 1.f;
+    audio->pitch = 1 + (0.5f - Random::Value()) * 0.5f;
+    PlaySfx(audio);
+}
+
+void BirdController::Reset() {
+    if (auto* c = object().collider()) c->setEnabled(false);
+    currentState = State::Idle;
+    object().setPosition(startPosition);
+    if (auto* body = object().body()) body->setVelocity({0, 0});
+    drag = 0.9f;
+    if (shadow) shadow->SetActive(true);
+    float sx = forcedFlip != 0 ? static_cast<float>(forcedFlip) : (Random::Value() > 0.5f ? -1.f : 1.f);
+    object().setLocalScale({sx, 1, 1});
+}
 
 }  // namespace soar

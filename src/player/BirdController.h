@@ -1,8 +1,14 @@
 #pragma once
 // A dove: roosts on its slot, wakes when the player comes near, chirps, scores and follows.
+#include <string>
+
+#include "core/FrameAnimation.h"
 #include "platform/Object.h"
+#include "platform/Resources.h"
 
 namespace soar {
+
+class PlayerController;
 
 class BirdController : public BehaviourOf<BirdController> {
 public:
@@ -12,9 +18,50 @@ public:
     };
     enum class State { Idle = 0, Flying = 1 };
 
+    PlayerController* player = nullptr;
+    /// The drop shadow's template: the follower's inactive child named "shadow".
+    Object* shadowPrefab = nullptr;
+    SpriteArray idleAnimSprites, flyingAnimSprites;
+    /// Frame for frame with the two arrays above.
+    SpriteArray idleShadowAnimSprites, flyingShadowAnimSprites;
+    /// Added (x and y) to where the dove first starts.
+    Vec3 offset;
+    /// 0: face a random way; otherwise the x scale every reset uses (1 or -1).
+    int forcedFlip = 0;
+    FrameAnimation idle, flying, idleShadow, flyingShadow;
+    SpriteRenderer* spriteRenderer = nullptr;
+    SpriteRenderer* shadowSpriteRenderer = nullptr;
     State currentState = State::Idle;
+    /// Wake distance, units.
+    float distanceToPlayerThreshold = 0.6f;
+    /// Size of the random jitter added to the chase direction.
+    float birdRandomnessFactor = 2.4f;
+    /// Applied to the velocity every chasing frame; loses 0.004 per second of chasing.
+    float drag = 0.9f;
+    /// Velocity added per frame toward the player.
+    float followAcceleration = 0.12f;
+    /// Seconds between two turns of the sprite, at least.
+    float birdFlipTimeDealy = 0.25f;
+    /// Scene time of the last turn of the sprite.
+    float lastFlip = -1;
+    Vec3 startPosition;
+    Object* shadow = nullptr;
+    AudioSource* audio = nullptr;
+
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
     /// Puts the dove back to roosting where it first started.
     void Reset();
+    void Chirp();
+    /// The chirp of a bird by roster name; the plain dove's for a name outside the roster.
+    static std::string ChirpClipPath(const std::string& bird);
+
+private:
+    void Wake();
+    void Chase(Vec2 toPlayer);
 };
 
 }  // namespace soar

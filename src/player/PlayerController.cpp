@@ -1,6 +1,33 @@
 #include "player/PlayerController.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "level/LevelController.h"
+#include "platform/Random.h"
+#include "platform/Runtime.h"
+#include "player/CameraController.h"
+#include "player/ShadowController.h"
+#include "player/Sfx.h"
+#include "player/SmackController.h"
+#include "screens/EndingController.h"
+#include "screens/TransitionController.h"
+#if __has_include("screens/PauseController.h")
+#include "screens/PauseController.h"
+#define SOAR_HAS_PAUSE 1
+#endif
+
 namespace soar {
+
+namespace {
+
+// Headings live in 0..360; a whole turn folds back to 0.
+float Wrap(float h) {
+    h = h - std::floor(h / 360.f) * 360.f;
+    return std::clamp(h, 0.f, 360.f);
+}
+
+}  // namespace
 
 void PlayerController::setStartPosition(Vec2 p) {
     startPosition = p;
@@ -10,6 +37,389 @@ void PlayerController::setStartPosition(Vec2 p) {
 void PlayerController::SetStartAngle(int angle) {
     startAngle = static_cast<float>(angle);
     object().setRotation(object().rotation() + static_cast<float>(angle));
+}
+
+float PlayerController::heading() const { return object().rotation(); }
+
+void PlayerController::setHeading(float degrees) { object().setRotation(degrees); }
+
+bool PlayerController::TransitionIdle() const {
+    return !level || !level->transition || level->transition->state == TransitionController::State::None;
+}
+
+void PlayerController::Start() {
+    if (auto* body = object().body()) {
+        body->setVelocity({0, 0});
+        body->setGravityScale(0);
+    }
+    sleeping.Init(sleepingAnimSprites, 12, true);
+    takingOff.Init(takingOffAnimSprites, 16, false);
+    flying.Init(flyingAnimSprites, 12, false);
+    gliding.Init(glidingAnimSprites, 12, false);
+    twisting.Init(twistingAnimSprites, 24, false);
+    twistingLeft.Init(twistingLeftAnimSprites, 32, false);
+    dead.Init(deadAnimSprites, 12, true);
+    sidewayTransition.Init(sidewayTransitionAnimSprites, 12, false);
+
+    spriteRenderer = object().renderer();
+    if (!spriteRenderer) spriteRenderer = &object().AddSpriteRenderer();
+    auto& res = Runtime::Get().resources();
+    audio = &object().AddAudioSource();
+    hitAudioClip = res.LoadClip("sfx/hit");
+    twistAudioClip = res.LoadClip("sfx/twist");
+    boostAudioClip = res.LoadClip("sfx/boost2");
+    boostLoopAudioClip = res.LoadClip("sfx/boost_loop");
+
+    Scene& scene = *object().scene();
+    boostAudioObject = &scene.CreateObject("BoostAudio");
+    boostAudio = &boostAudioObject->AddAudioSource(res.LoadClip("sfx/boost2"));
+    fillingAudioObject = &scene.CreateObject("FillingAudio");
+    fillingtAudio = &fillingAudioObject->AddAudioSource(res.LoadClip("sfx/filling"));
+    fillingtAudio->volume = 0.45f;
+
+    levelStartedTime = -1;
+    flyingVelocity = 1.46f * velocityFactor;
+    rotationgVelocity = 2.99f * velocityFactor;
+}
+
+void PlayerController::FixedUpdate() {
+    UpdateControls();
+    switch (state) {
+        case PlayerState::WaitingForStart: UpdateWaitingForStart(); break;
+        case PlayerState::Flying: UpdateFlying(); break;
+        case PlayerState::Awaking: UpdateAwaking(); break;
+    }
+}
+
+void PlayerController::UpdateControls() {
+    leftPressed = leftDown = rightPressed = rightDown = false;
+    int half = Screen::width() / 2;
+    for (const Touch& t : Runtime::Get().input().touches()) {
+        bool left = t.position.x < static_cast<float>(half);
+        bool& pressed = left ? leftPressed : rightPressed;
+        bool& down = left ? leftDown : rightDown;
+        switch (t.phase) {
+            case TouchPhase::Began: pressed = down = true; break;
+            case TouchPhase::Moved:
+            case TouchPhase::Stationary: pressed = true; break;
+            case TouchPhase::Ended:
+            case TouchPhase::Canceled: break;
+        }
+    }
+}
+
+void PlayerController::UpdateWaitingForStart() {
+    if (currentAnimation == PlayerAnimation::Sleeping) {
+        if (spriteRenderer) {
+            sleeping.UpdateAnimation(*spriteRenderer);
+            // The pad draws the sleeper; our own sprite waits for the take-off.
+            spriteRenderer->enabled = false;
+        }
+        const Input& in = Runtime::Get().input();
+        bool wantsOff = in.GetKey(Key::Left) || in.GetKey(Key::Right) || leftPressed || rightPressed;
+        bool onCog = false;
+#ifdef SOAR_HAS_PAUSE
+        onCog = pause && pause->isFingerOnCog();
+#endif
+        if (wantsOff && TransitionIdle() && !onCog) {
+            currentAnimation = PlayerAnimation::TakingOff;
+            takingOff.Reset();
+            levelStartedTime = Time::time();
+            state = PlayerState::Flying;
+            if (startAngle == 90 || startAngle == -90) {
+                currentAnimation = PlayerAnimation::SidewayTransition;
+                sidewayTransition.Reset();
+                UpdateAnimations();
+                object().Translate({startAngle == 90 ? 0.12f : -0.12f, 0, 0});
+            } else {
+                takingOff.Reset();
+                UpdateAnimations();
+            }
+            if (auto* body = object().body()) body->setGravityScale(0.1f);
+            if (spriteRenderer) spriteRenderer->enabled = true;
+        }
+    }
+    setHeading(90 - startAngle);
+    if (frameCount % 35 == 0) {
+        float r = Random::Value();
+        Vec3 at;
+        if (startAngle == 90) at = {0.15f + (0.5f - r) * 0.08f, 0.05f, 0};
+        else if (startAngle == -90) at = {(0.5f - r) * 0.08f - 0.35f, 0.05f, 0};
+        else at = {(0.5f - r) * 0.08f, 0.09f, 0};
+        Emit(movingSleepParticle, at, 0.8f);
+    }
+    ++frameCount;
+}
+
+void PlayerController::UpdateFlying() {
+    const Input& in = Runtime::Get().input();
+    currentInputState = InputState::None;
+    if (in.GetKey(Key::Left) || leftPressed) currentInputState = InputState::Left;
+    if (in.GetKey(Key::Right) || rightPressed) currentInputState = InputState::Right;
+
+    if (currentInputState != oldInputStateForSound && currentInputState != InputState::None && audio) {
+        audio->clip = twistAudioClip;
+        audio->pitch = 1 + (0.5f - Random::Value()) * 0.2f;
+        PlaySfx(audio);
+    }
+    oldInputStateForSound = currentInputState;
+
+    if (currentInputState != InputState::None) {
+        if (currentInputState != oldInputState) {
+            StartTwist(currentInputState == InputState::Left);
+            oldInputState = currentInputState;
+        }
+        float vx = object().body() ? object().body()->velocity().x : 0;
+        if ((vx > 0 && upsideDown) || (vx < 0 && !upsideDown)) StartTwist(currentInputState == InputState::Left);
+    }
+
+    float phi = object().rotation();
+    float sy = object().localScale().y < 0 ? -1.f : 1.f;
+    if (boostVelocity > 1 && frameCount % 3 == 0) {
+        float r1 = Random::Value(), r2 = Random::Value();
+        float beta = (phi + 180 * sy) * kDegToRad;
+        Emit(trailParticle, {(0.5f - r1) * 0.1f + 0.12f * std::cos(beta), (0.5f - r2) * 0.1f + 0.12f * std::sin(beta), 1},
+             1.2f);
+    }
+    if (frameCount % 5 == 0) {
+        float r1 = Random::Value(), r2 = Random::Value();
+        float alpha = (phi + 30 * sy) * kDegToRad;
+        Emit(sleepParticle, {(0.5f - r1) * 0.1f + 0.17f * std::cos(alpha), (0.5f - r2) * 0.1f + 0.17f * std::sin(alpha), 0},
+             0.8f);
+    }
+    UpdateAnimations();
+    UpdatePhysics();
+    ++frameCount;
+}
+
+void PlayerController::MoveLeft() { setHeading(heading() + rotationgVelocity); }
+
+void PlayerController::MoveRight() { setHeading(heading() - rotationgVelocity); }
+
+void PlayerController::UpdatePhysics() {
+    float t = Time::time();
+    if (levelStartedTime < 0) levelStartedTime = t;
+    if (t - levelStartedTime < 80) velocityFactor = 1 + 0.2f * (t - levelStartedTime) / 80;
+    flyingVelocity = 1.46f * velocityFactor;
+    rotationgVelocity = 2.99f * velocityFactor;
+
+    if (currentInputState == InputState::Left) MoveLeft();
+    else if (currentInputState == InputState::Right) MoveRight();
+
+    float h = Wrap(heading());
+    setHeading(h);
+    float s = flyingVelocity + boostVelocity;
+    if (auto* body = object().body()) body->setVelocity(FromAngle(h, s));
+    boostVelocity *= boostDamping;
+
+    if (currentInputState != InputState::None) return;
+
+    // Sink toward straight down, or toward the air flow just crossed. The snap windows differ by row.
+    const float v = rotationgVelocity;
+    const float theta = h;
+    if (airFlowAngle == 270) {
+        h += (theta < 90 || theta > 270) ? -v : v;
+        if (h >= 270 - 2 * v && h <= 270 + v) h = 270;
+    } else if (airFlowAngle == 90) {
+        h += (theta < 90 || theta > 270) ? v : -v;
+        if (h >= 90 - v && h <= 90 + v) h = 90;
+    } else if (airFlowAngle == 0) {
+        h += theta < 180 ? -v : v;
+        h = Wrap(h);
+        if (h >= 360 - 3 * v || h <= 3 * v) h = 360;
+    } else if (airFlowAngle == 180) {
+        h += theta > 180 ? -v : v;
+        if (h >= 180 - 3 * v && h <= 180 + 3 * v) h = 180;
+    }
+    setHeading(h);
+
+    if (airFlowCount > 0 && --airFlowCount == 0) airFlowAngle = 270;
+}
+
+void PlayerController::UpdateAnimations() {
+    if (shouldFlip) {
+        Vec3 s = object().localScale();
+        object().setLocalScale({1, -s.y, 1});
+        shouldFlip = false;
+    }
+    if (!spriteRenderer) return;
+    switch (currentAnimation) {
+        case PlayerAnimation::TakingOff:
+        case PlayerAnimation::SidewayTransition:
+        case PlayerAnimation::Flying:
+        case PlayerAnimation::Gliding:
+        case PlayerAnimation::TwistingLeft: {
+            FrameAnimation& a = *AnimationOf(currentAnimation);
+            a.UpdateAnimation(*spriteRenderer);
+            if (a.IsFinished()) InitNextAnimation();
+            break;
+        }
+        case PlayerAnimation::Twisting:
+            twisting.UpdateAnimation(*spriteRenderer);
+            if (twisting.IsFinished()) {
+                InitNextAnimation();
+                // The shadow turns over now; our own sprite follows at the next update.
+                if (shadow) {
+                    Object& so = shadow->object();
+                    so.setLocalScale({1, -so.localScale().y, 1});
+                }
+                shouldFlip = true;
+                upsideDown = !upsideDown;
+            }
+            break;
+        case PlayerAnimation::Sleeping:
+        case PlayerAnimation::Dead: break;
+    }
+}
+
+void PlayerController::InitNextAnimation() {
+    flying.Reset();
+    gliding.Reset();
+    currentAnimation = Random::Value() > 0.5f ? PlayerAnimation::Gliding : PlayerAnimation::Flying;
+}
+
+void PlayerController::StartTwist(bool /*left*/) {
+    if (currentAnimation == PlayerAnimation::Twisting || currentAnimation == PlayerAnimation::TwistingLeft) return;
+    if (Time::time() - lastTwistTime > twistDelay) {
+        twisting.Reset();
+        twistingLeft.Reset();
+        currentAnimation = PlayerAnimation::Twisting;
+    }
+}
+
+void PlayerController::StartFullTwist() {
+    if (currentAnimation == PlayerAnimation::Twisting || currentAnimation == PlayerAnimation::TwistingLeft) return;
+    twisting.Reset();
+    twistingLeft.Reset();
+    currentAnimation = PlayerAnimation::TwistingLeft;
+    if (audio) {
+        audio->clip = twistAudioClip;
+        PlaySfx(audio);
+    }
+    lastTwistTime = Time::time();
+}
+
+void PlayerController::UpdateAwaking() {
+    if (spriteRenderer) dead.UpdateAnimation(*spriteRenderer);
+    if (++awakingTime == 30 && level && level->endingController) level->endingController->ShowEnding();
+}
+
+void PlayerController::AwakePlayer() {
+    state = PlayerState::Awaking;
+    currentAnimation = PlayerAnimation::Dead;
+    if (level && level->camera) level->camera->Shake();
+    if (auto* body = object().body()) body->setGravityScale(0.2f);
+    for (Object* o : colliders)
+        if (o)
+            for (auto& c : o->colliders()) c->setEnabled(false);
+    if (audio) {
+        audio->clip = hitAudioClip;
+        PlaySfx(audio);
+    }
+}
+
+void PlayerController::OnCollisionEnter2D(const Collision2D& collision) {
+    if (state != PlayerState::Flying || !TransitionIdle()) return;
+    if (smack) {
+        Vec2 p = collision.contacts.empty() ? object().position().xy() : collision.contacts.front().point;
+        smack->PlayEffect({p.x, p.y, 0});
+    }
+    AwakePlayer();
+}
+
+void PlayerController::OnTriggerEnter2D(Collider2D& other) {
+    const std::string& tag = other.object().tag;
+    if (tag == "Finish") {
+        if (level) level->Finish();
+    } else if (tag == "AirFlowUp") {
+        airFlowAngle = 90;
+        airFlowCount = 6;
+    } else if (tag == "AirFlowRight") {
+        airFlowAngle = 0;
+        airFlowCount = 6;
+    } else if (tag == "AirFlowLeft") {
+        airFlowAngle = 180;
+        airFlowCount = 6;
+    } else if (tag == "Boost") {
+        if (boostVelocity < 1) {
+            float phi = object().rotation();
+            Emit(sparkParticle, {0.05f * std::cos(phi * kDegToRad), 0.05f * std::sin(phi * kDegToRad), -1}, 0.2f, phi);
+            if (boostAudio) {
+                boostAudio->clip = boostAudioClip;
+                boostAudio->pitch = 1;
+                boostAudio->loop = false;
+                PlaySfx(boostAudio);
+            }
+        }
+        boostVelocity = 1.5f;
+    } else if (tag == "SquashBlock" || tag == "FilledTile") {
+        if (state != PlayerState::Flying || !TransitionIdle()) return;
+        if (smack) smack->PlayEffect(object().position());
+        if (auto* body = object().body()) {
+            Vec2 d = (other.object().position().xy() - object().position().xy()).Normalized();
+            body->setVelocity(-d * body->velocity().Length());
+        }
+        AwakePlayer();
+    }
+}
+
+void PlayerController::Emit(Object* particleTemplate, Vec3 offset, float lifetime, float rotation) {
+    Scene* scene = object().scene();
+    if (!particleTemplate || !scene) return;
+    Object& copy = scene->Instantiate(*particleTemplate, object().position() + offset, rotation);
+    scene->Destroy(copy, lifetime);
+}
+
+void PlayerController::PlayFillingTileSound() { PlaySfx(fillingtAudio); }
+
+FrameAnimation* PlayerController::AnimationOf(PlayerAnimation a) {
+    return const_cast<FrameAnimation*>(static_cast<const PlayerController*>(this)->AnimationOf(a));
+}
+
+const FrameAnimation* PlayerController::AnimationOf(PlayerAnimation a) const {
+    switch (a) {
+        case PlayerAnimation::Sleeping: return &sleeping;
+        case PlayerAnimation::TakingOff: return &takingOff;
+        case PlayerAnimation::SidewayTransition: return &sidewayTransition;
+        case PlayerAnimation::Flying: return &flying;
+        case PlayerAnimation::Gliding: return &gliding;
+        case PlayerAnimation::Twisting: return &twisting;
+        case PlayerAnimation::TwistingLeft: return &twistingLeft;
+        case PlayerAnimation::Dead: return &dead;
+    }
+    return nullptr;
+}
+
+int PlayerController::getCurrentAnimationFrameIndex() const {
+    const FrameAnimation* a = AnimationOf(currentAnimation);
+    return a ? a->index : -1;
+}
+
+void PlayerController::Reset() {
+    if (auto* body = object().body()) {
+        body->setVelocity({0, 0});
+        body->setGravityScale(0);
+    }
+    setHeading(90);
+    object().setPosition({startPosition.x, startPosition.y, 0});
+    object().setLocalScale({1, 1, 1});
+    if (shadow) shadow->object().setLocalScale({1, 1, 1});
+    currentAnimation = PlayerAnimation::Sleeping;
+    state = PlayerState::WaitingForStart;
+    currentInputState = InputState::None;
+    oldInputState = InputState::Left;
+    awakingTime = frameCount = airFlowCount = 0;
+    boostVelocity = 0;
+    airFlowAngle = 270;
+    velocityFactor = 1;
+    levelStartedTime = -1;
+    leftPressed = leftDown = rightPressed = rightDown = false;
+    shouldFlip = false;
+    for (Object* o : colliders)
+        if (o)
+            for (auto& c : o->colliders()) c->setEnabled(true);
+    trackedTouch.clear();
+    currentTouchId = -1;
 }
 
 }  // namespace soar

@@ -10,15 +10,24 @@ namespace soar {
 class CameraController;
 class LevelController;
 class PlayerController;
+class ShadowController;
+class SmackController;
+class TouchTutorialController;
 
 struct PlayerRig {
     Object* playerObject = nullptr;
     PlayerController* player = nullptr;
     Object* cameraObject = nullptr;
     CameraController* camera = nullptr;
+    ShadowController* shadow = nullptr;
+    SmackController* smack = nullptr;
+    TouchTutorialController* tutorial = nullptr;
+    /// The inactive root that keeps the effect templates the player copies.
+    Object* effectTemplates = nullptr;
 };
 
-/// Makes the player (body, colliders, sprite, shadow, effects) and the camera in a level scene.
+/// Makes the player (body, collider, sprite, shadow, effects), the touch tutorial and the camera in a
+/// level scene, and hands the player and the camera to the level.
 PlayerRig BuildPlayerRig(Scene& scene, LevelController& level);
 /// The follower template of a bird ("doves" … "horse"; anything else gives the plain dove), detached.
 std::unique_ptr<Object> MakeFollowerTemplate(const std::string& bird);

@@ -1,0 +1,127 @@
+// The level camera: the follow step, the shake and the background colours.
+#include <gtest/gtest.h>
+
+#include "PlayerTestStage.h"
+
+namespace soar {
+namespace {
+
+using test::PlayerStage;
+using PS = PlayerController::PlayerState;
+
+struct FollowCase {
+    int startAngle;  // sets the sleeping bird's heading: 90 - angle
+    Vec2 player;
+    Vec2 camera;
+    Vec2 expected;
+};
+
+class CameraFollow : public testing::TestWithParam<FollowCase> {};
+
+TEST_P(CameraFollow, MovesAQuarterOfTheWayToAPointAheadOfTheBird) {
+    const FollowCase c = GetParam();
+    PlayerStage stage(
+        [&](Scene&, PlayerStage& st) { st.camera().object().setPosition({c.camera.x, c.camera.y, -10}); },
+        PlayerStage::Options{.startAngle = c.startAngle, .startPosition = c.player});
+    stage.Step();
+    const Vec3 at = stage.camera().object().position();
+    EXPECT_NEAR(at.x, c.expected.x, 1e-4f);
+    EXPECT_NEAR(at.y, c.expected.y, 1e-4f);
+    EXPECT_EQ(at.z, -10);
+    // The view is drawn from the camera object.
+    EXPECT_EQ(stage.scene().camera().position, at);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headings, CameraFollow,
+    testing::Values(FollowCase{90, {10, 0}, {9, 0}, {9.325f, 0}},              // heading 0
+                    FollowCase{0, {10, 0}, {9, 0}, {9.25f, 0.075f}},           // heading 90
+                    FollowCase{-90, {0, 1}, {0.5f, 1}, {0.5f - 0.2f, 1}},      // heading 180
+                    FollowCase{90, {-2, -1}, {-2.3f, -1}, {-2.3f + 0.15f, -1}}));
+
+TEST(CameraFollow, StopsWhenTheBirdHasCrashed) {
+    PlayerStage stage;
+    stage.Step();
+    stage.player().state = PS::Awaking;
+    stage.playerObject().setPosition({4, 4, 0});
+    const Vec3 before = stage.camera().object().position();
+    stage.Step(5);
+    EXPECT_EQ(stage.camera().object().position(), before);
+}
+
+TEST(CameraShake, AfterACrashTheKicksAddUpAndStay) {
+    PlayerStage stage([](Scene&, PlayerStage& st) { st.camera().object().setPosition({5, 2, -10}); });
+    stage.Step();
+    stage.player().state = PS::Awaking;
+    stage.camera().object().setPosition({5, 2, -10});
+    stage.camera().Shake();
+    const Vec2 visits[] = {{5.04f, 2.04f}, {4.98f, 2.06f}, {4.94f, 2.02f}, {5.0f, 1.96f},
+                           {4.94f, 1.96f}, {4.92f, 1.94f}, {4.96f, 1.92f}};
+    for (int i = 0; i < 7; ++i) {
+        stage.Step();
+        const Vec3 at = stage.camera().object().position();
+        EXPECT_NEAR(at.x, visits[i].x, 1e-4f) << "kick " << i + 1;
+        EXPECT_NEAR(at.y, visits[i].y, 1e-4f) << "kick " << i + 1;
+        EXPECT_EQ(at.z, -10);
+    }
+    stage.Step(5);
+    const Vec3 at = stage.camera().object().position();
+    EXPECT_NEAR(at.x, 4.96f, 1e-4f);
+    EXPECT_NEAR(at.y, 1.92f, 1e-4f);
+}
+
+TEST(CameraShake, ASecondShakeWhileOneRunsDoesNotRestartIt) {
+    PlayerStage stage;
+    stage.Step();
+    stage.player().state = PS::Awaking;
+    stage.camera().object().setPosition({0, 0, -10});
+    stage.camera().Shake();
+    stage.Step(3);
+    stage.camera().Shake();
+    stage.Step(4);
+    EXPECT_LT(stage.camera().shake.currentPoint, 0);
+    stage.Step(7);
+    const Vec3 at = stage.camera().object().position();
+    EXPECT_NEAR(at.x, -0.04f, 1e-4f);
+    EXPECT_NEAR(at.y, -0.08f, 1e-4f);
+    // Once over, a new one can start.
+    stage.camera().Shake();
+    EXPECT_EQ(stage.camera().shake.currentPoint, 0);
+}
+
+struct BackgroundCase {
+    int index;
+    Color expected;
+};
+
+class CameraBackground : public testing::TestWithParam<BackgroundCase> {};
+
+TEST_P(CameraBackground, PicksOneOfFourColoursAndIgnoresTheRest) {
+    const BackgroundCase c = GetParam();
+    PlayerStage stage;
+    stage.Step();
+    const Color marker{0.5f, 0.25f, 0.125f, 1};
+    stage.scene().camera().backgroundColor = marker;
+    stage.camera().SetBackground(c.index);
+    EXPECT_EQ(stage.scene().camera().backgroundColor, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Indexes, CameraBackground,
+                         testing::Values(BackgroundCase{0, Color::FromBytes(196, 207, 161)},
+                                         BackgroundCase{1, Color::FromBytes(139, 149, 109)},
+                                         BackgroundCase{2, Color::FromBytes(77, 83, 59)},
+                                         BackgroundCase{3, Color::FromBytes(31, 31, 31)},
+                                         BackgroundCase{4, Color{0.5f, 0.25f, 0.125f, 1}},
+                                         BackgroundCase{-1, Color{0.5f, 0.25f, 0.125f, 1}}));
+
+TEST(CameraReset, PutsTheViewOverTheBird) {
+    PlayerStage stage(PlayerStage::Options{.startPosition = {7, -3}});
+    stage.Step();
+    stage.camera().object().setPosition({0, 0, -4});
+    stage.camera().Reset();
+    EXPECT_EQ(stage.camera().object().position(), (Vec3{7, -3, -10}));
+    EXPECT_EQ(stage.scene().camera().position, (Vec3{7, -3, -10}));
+}
+
+}  // namespace
+}  // namespace soar

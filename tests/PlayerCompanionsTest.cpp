@@ -1,0 +1,142 @@
+// The player's companions: its shadow, the impact burst, the particles and the touch tutorial.
+#include <gtest/gtest.h>
+
+#include "PlayerTestStage.h"
+#include "player/ShadowController.h"
+#include "player/SleepParticleController.h"
+#include "player/SmackController.h"
+#include "player/TouchTutorialController.h"
+
+namespace soar {
+namespace {
+
+using test::PlayerStage;
+using PA = PlayerController::PlayerAnimation;
+
+SpriteArray MakeFrames(const std::string& prefix, int n) {
+    for (int i = 0; i < n; ++i) {
+        Sprite s;
+        s.name = prefix + "_" + std::to_string(i);
+        s.width = s.height = 1;
+        s.pixels = {0xffffffffu};
+        Runtime::Get().resources().AddSprite(std::move(s));
+    }
+    return Runtime::Get().resources().GetSprites(prefix);
+}
+
+TEST(PlayerShadow, FollowsTheBirdAndShowsOnlyWhenItDoes) {
+    PlayerStage stage(PlayerStage::Options{.startPosition = {1, 1}});
+    stage.Step(2);
+    Object& shadow = stage.rig.shadow->object();
+    EXPECT_FALSE(shadow.renderer()->enabled) << "the sleeper is drawn by the pad";
+    stage.Tap(Key::Right);
+    EXPECT_TRUE(shadow.renderer()->enabled);
+    stage.Step(5);
+    const Vec3 d = shadow.position() - stage.playerObject().position();
+    // The shadow runs every frame after the step that moved the bird.
+    EXPECT_NEAR(d.x, 0.08f, 1e-5f);
+    EXPECT_NEAR(d.y, -0.08f, 1e-5f);
+    EXPECT_NEAR(d.z, 2, 1e-5f);
+    EXPECT_NEAR(shadow.rotation(), stage.playerObject().rotation(), 1e-4f);
+    EXPECT_EQ(shadow.renderer()->color, GameController::GetShadowColor());
+}
+
+TEST(PlayerShadow, ShowsTheFrameTheBirdShowsAndKeepsItForAnUnknownAnimation) {
+    SpriteArray frames;
+    PlayerStage stage([&](Scene&, PlayerStage& st) {
+        frames = MakeFrames("test_shadow_flying", 4);
+        st.rig.shadow->flyingAnimSprites = frames;
+    });
+    stage.Step();
+    PlayerController& p = stage.player();
+    stage.FlyAt(0);
+    for (int i = 0; i < 6; ++i) {
+        p.currentAnimation = PA::Flying;
+        stage.Step();
+        const int index = p.getCurrentAnimationFrameIndex();
+        if (p.currentAnimation != PA::Flying) continue;  // the cycle ended this step
+        EXPECT_EQ(stage.rig.shadow->object().renderer()->sprite, frames[static_cast<std::size_t>(index) % 4]);
+    }
+    const Sprite* shown = stage.rig.shadow->object().renderer()->sprite;
+    p.currentAnimation = static_cast<PA>(42);
+    EXPECT_EQ(p.getCurrentAnimationFrameIndex(), -1);
+    stage.runtime->Frame(0.005);  // a frame without a physics step
+    EXPECT_EQ(stage.rig.shadow->object().renderer()->sprite, shown);
+}
+
+TEST(PlayerSmack, PlaysSixFramesInAQuarterSecondThenHides) {
+    PlayerStage stage([](Scene&, PlayerStage& st) { st.rig.smack->smackAnimSprites = MakeFrames("test_smack", 6); });
+    stage.Step(20);
+    SmackController& smack = *stage.rig.smack;
+    EXPECT_FALSE(smack.spriteRenderer->enabled);
+    smack.PlayEffect({1, 2, 0});
+    EXPECT_EQ(smack.object().position(), (Vec3{1, 2, 0}));
+    stage.Step(12);  // 0.24 s
+    EXPECT_TRUE(smack.spriteRenderer->enabled);
+    EXPECT_EQ(smack.spriteRenderer->sprite, smack.smackAnimSprites[5]);
+    stage.Step(2);  // 0.28 s
+    EXPECT_FALSE(smack.spriteRenderer->enabled);
+}
+
+TEST(SleepParticle, DriftsPerFrameAndStopsWhilePaused) {
+    SleepParticleController* particle = nullptr;
+    SpriteArray frames;
+    PlayerStage stage([&](Scene& s, PlayerStage&) {
+        frames = MakeFrames("test_z", 3);
+        Object& o = s.CreateObject("z");
+        o.AddSpriteRenderer(frames[0]);
+        particle = &o.AddBehaviour<SleepParticleController>();
+        particle->sprites = frames;
+        particle->framesPerSecond = 10;
+        particle->speed = {0, 0.002f, 0};
+        particle->isColored = true;
+    });
+    stage.Step();
+    Object& o = particle->object();
+    EXPECT_EQ(o.renderer()->color, GameController::GetShadowColor());
+    const float y0 = o.position().y;
+    stage.Step(6);
+    EXPECT_NEAR(o.position().y - y0, 0.012f, 1e-5f);
+    // 0.12 s since it started, at 10 frames a second.
+    EXPECT_EQ(o.renderer()->sprite, frames[1]);
+
+    Time::setTimeScale(0);
+    const float y1 = o.position().y;
+    stage.Step(5);
+    EXPECT_EQ(o.position().y, y1);
+    Time::setTimeScale(1);
+    stage.Step(10);  // 0.32 s of scene time since the start: frame 3 wraps to 0
+    EXPECT_EQ(o.renderer()->sprite, frames[0]);
+}
+
+TEST(TouchTutorial, ShowsTwoFingersInTheBottomCornersUntilTheTakeOff) {
+    PlayerStage stage([](Scene&, PlayerStage& st) {
+        st.rig.tutorial->animFrames = MakeFrames("test_finger", 8);
+        st.camera().object().setPosition({3, 1, -10});
+    });
+    stage.Step();
+    TouchTutorialController& t = *stage.rig.tutorial;
+    const float halfWidth = 1.2f * static_cast<float>(Screen::width()) / static_cast<float>(Screen::height());
+    EXPECT_NEAR(t.left->localPosition().x, -halfWidth + 0.65f, 1e-5f);
+    EXPECT_NEAR(t.right->localPosition().x, halfWidth - 0.65f, 1e-5f);
+    EXPECT_NEAR(t.left->localPosition().y, -0.32f, 1e-6f);
+    EXPECT_EQ(t.left->localPosition().z, 2);
+
+    // It rides with the view.
+    const Vec3 cam = stage.scene().camera().position;
+    EXPECT_NEAR(t.object().position().x, cam.x, 1e-6f);
+    EXPECT_NEAR(t.left->position().y, cam.y - 0.32f, 1e-6f);
+    EXPECT_TRUE(t.left->renderer()->enabled);
+    EXPECT_TRUE(t.right->renderer()->enabled);
+    // The right finger runs 48 frames ahead: 6 s at 8 per second, modulo 8 frames.
+    EXPECT_EQ(t.fingerRight.offset, 6.f);
+
+    stage.Tap(Key::Left);
+    EXPECT_FALSE(t.left->renderer()->enabled);
+    EXPECT_FALSE(t.right->renderer()->enabled);
+    stage.Step(10);
+    EXPECT_FALSE(t.left->renderer()->enabled);
+}
+
+}  // namespace
+}  // namespace soar
