@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "PlayerTestStage.h"
+#include "player/CloudColorChanger.h"
 
 namespace soar {
 namespace {
@@ -121,6 +122,75 @@ TEST(CameraReset, PutsTheViewOverTheBird) {
     stage.camera().Reset();
     EXPECT_EQ(stage.camera().object().position(), (Vec3{7, -3, -10}));
     EXPECT_EQ(stage.scene().camera().position, (Vec3{7, -3, -10}));
+}
+
+}  // namespace
+}  // namespace soar
+
+namespace soar {
+namespace {
+
+// The third pack's storm: flashes of the four backgrounds on the sky and the foreground clouds.
+TEST(CameraStorm, FlashesOnlyInTheStormPack) {
+    for (int pack : {1, 2}) {
+        CloudColorChanger* cloud = nullptr;
+        SpriteArray frames;
+        test::PlayerStage stage([&](Scene& s, test::PlayerStage&) {
+            for (int i = 0; i < 4; ++i) {
+                Sprite sp;
+                sp.name = "test_cloud_" + std::to_string(i);
+                sp.width = sp.height = 1;
+                sp.pixels = {0xffffffffu};
+                frames.push_back(Runtime::Get().resources().AddSprite(std::move(sp)));
+            }
+            Object& o = s.CreateObject("foregrounds_clouds_1");
+            o.tag = "ForegroundCloud";
+            o.AddSpriteRenderer(frames[1]);
+            cloud = &o.AddBehaviour<CloudColorChanger>();
+            cloud->frames = frames;
+        });
+        GameController::instance->currentPack = pack;
+        stage.Step();  // the camera starts, and plans its first flash 3 to 5 s on
+        const Color sky = Color::FromBytes(139, 149, 109);
+        const float firstFlash = stage.camera().lighteningTime;
+        EXPECT_GE(firstFlash, 3.f);
+        EXPECT_LE(firstFlash, 5.1f);
+        int changes = 0;
+        Color last = stage.scene().camera().backgroundColor;
+        // Up to the end of the first flash, when the next one is planned.
+        for (int i = 0; i < 350 && stage.camera().lighteningTime == firstFlash; ++i) {
+            stage.Step();
+            const Color now = stage.scene().camera().backgroundColor;
+            changes += now == last ? 0 : 1;
+            last = now;
+        }
+        if (pack == 1) {
+            EXPECT_EQ(changes, 0);
+            EXPECT_EQ(last, sky);
+            EXPECT_EQ(cloud->object().renderer()->sprite, frames[1]);
+        } else {
+            EXPECT_GT(changes, 0);
+            EXPECT_GT(stage.camera().lighteningTime, firstFlash + 3);
+            // A flash ends back on the dark background, clouds alike.
+            EXPECT_EQ(last, Color::FromBytes(77, 83, 59));
+            EXPECT_EQ(cloud->object().renderer()->sprite, frames[2]);
+        }
+    }
+}
+
+TEST(CloudColorChanger, TakesTheFrameOfTheBackgroundIndex) {
+    Log::SetQuiet(true);
+    Object o("cloud");
+    o.AddSpriteRenderer();
+    auto& c = o.AddBehaviour<CloudColorChanger>();
+    c.SetColor(2);  // no frames: nothing to change
+    EXPECT_EQ(o.renderer()->sprite, nullptr);
+    Sprite a, b;
+    c.frames = {&a, &b};
+    c.SetColor(1);
+    EXPECT_EQ(o.renderer()->sprite, &b);
+    c.SetColor(7);
+    EXPECT_EQ(o.renderer()->sprite, &b);
 }
 
 }  // namespace

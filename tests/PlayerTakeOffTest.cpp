@@ -3,6 +3,7 @@
 
 #include "PlayerTestStage.h"
 #include "player/ShadowController.h"
+#include "player/SleepParticleController.h"
 #include "player/SmackController.h"
 #include "player/TouchTutorialController.h"
 
@@ -169,6 +170,52 @@ TEST(PlayerReset, PutsTheBirdBackToSleepOnItsPad) {
     EXPECT_EQ(stage.playerObject().rotation(), 90);
     for (auto& c : stage.playerObject().colliders()) EXPECT_TRUE(c->enabled());
     EXPECT_EQ(stage.playerObject().body()->gravityScale(), 0.f);
+}
+
+}  // namespace
+}  // namespace soar
+
+namespace soar {
+namespace {
+
+TEST(PlayerRigArt, EveryAnimationAndItsShadowComeFromTheShippedSheets) {
+    Log::SetQuiet(true);
+    LevelController::instance = nullptr;
+    GameController::instance = nullptr;
+    test::TempDir dir;
+    Runtime rt(test::HeadlessOptions(dir.path()));
+    std::string error;
+    ASSERT_TRUE(rt.resources().LoadSprites(error)) << error;
+    auto holder = std::make_unique<Object>("Level");
+    auto& level = holder->AddBehaviour<LevelController>();
+    PlayerRig rig;
+    rt.RegisterScene("Art", [&](Scene& s) { rig = BuildPlayerRig(s, level); });
+    rt.LoadScene("Art");
+    rt.ApplySceneChange();
+
+    PlayerController& p = *rig.player;
+    ShadowController& sh = *rig.shadow;
+    const std::pair<const SpriteArray*, const SpriteArray*> pairs[] = {
+        {&p.sleepingAnimSprites, &sh.sleepingAnimSprites},   {&p.takingOffAnimSprites, &sh.takingOffAnimSprites},
+        {&p.flyingAnimSprites, &sh.flyingAnimSprites},       {&p.glidingAnimSprites, &sh.glidingAnimSprites},
+        {&p.twistingAnimSprites, &sh.twistingAnimSprites},   {&p.twistingLeftAnimSprites, &sh.twistingLeftAnimSprites},
+        {&p.deadAnimSprites, &sh.deadAnimSprites},           {&p.sidewayTransitionAnimSprites, &sh.sidewayTransitionAnimSprites}};
+    for (auto [bird, shadow] : pairs) {
+        ASSERT_FALSE(bird->empty());
+        EXPECT_EQ(bird->size(), shadow->size()) << bird->front()->name;
+    }
+    EXPECT_FALSE(rig.smack->smackAnimSprites.empty());
+    EXPECT_FALSE(rig.tutorial->animFrames.empty());
+    EXPECT_FALSE(rig.tutorial->webAnimFrames.empty());
+    for (Object* t : {p.sleepParticle, p.movingSleepParticle, p.trailParticle, p.sparkParticle}) {
+        auto* particle = t->GetBehaviour<SleepParticleController>();
+        ASSERT_NE(particle, nullptr) << t->name;
+        EXPECT_FALSE(particle->sprites.empty()) << t->name;
+    }
+    EXPECT_TRUE(p.trailParticle->GetBehaviour<SleepParticleController>()->isColored);
+    rt.Frame(0.02);
+    rt.Frame(0.02);
+    EXPECT_NE(rig.playerObject->renderer()->sprite, nullptr);
 }
 
 }  // namespace

@@ -160,10 +160,23 @@ TEST(StartPadReset, ShowsThePadAgainWithTheSheetTuckedIn) {
     EXPECT_EQ(p.pad->oldPlayerState, PlayerController::PlayerState::WaitingForStart);
 }
 
-TEST(TileBehaviours, OnlyTheTwoKnownNames) {
+TEST(TileBehaviours, ThePadWithItsArtAndTheCloudOnly) {
     Log::SetQuiet(true);
     test::TempDir dir;
     Runtime rt(test::HeadlessOptions(dir.path()));
+    std::string error;
+    ASSERT_TRUE(rt.resources().LoadSprites(error)) << error;
+    Object pad("start_right");
+    ASSERT_TRUE(AttachTileBehaviour(pad, "StartController"));
+    auto* start = pad.GetBehaviour<StartController>();
+    for (const SpriteArray* frames : {&start->idleAnimSprites, &start->disapearingAnimSprites, &start->bedIdleAnimSprites,
+                                      &start->bedDisapearingAnimSprites, &start->cloudSprites})
+        EXPECT_FALSE(frames->empty());
+    EXPECT_EQ(start->cloud, pad.FindChild("cloud"));
+    ASSERT_NE(start->sheetPrefab, nullptr);
+    EXPECT_FALSE(start->sheetPrefab->activeSelf());
+    EXPECT_NE(start->sheetPrefab->body(), nullptr);
+    EXPECT_NE(start->sheetPrefab->renderer()->sprite, nullptr);
     Object cloud("foregrounds_clouds_1");
     EXPECT_TRUE(AttachTileBehaviour(cloud, "CloudColorChanger"));
     Object other("rock_0");

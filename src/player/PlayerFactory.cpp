@@ -170,15 +170,16 @@ bool AttachTileBehaviour(Object& tile, const std::string& name) {
         cloud.AddSpriteRenderer();
         pad.cloud = &cloud;
 
-        Object& sheet = tile.CreateChild("sheet");
-        sheet.AddSpriteRenderer(Res().GetSprite("sheet"));
-        auto& body = sheet.AddBody(BodyType::Dynamic);
+        // The sheet's body only ever moves its copies, which are roots; the template rides along unseen.
+        auto sheetTemplate = std::make_unique<Object>("sheet");
+        sheetTemplate->AddSpriteRenderer(Res().GetSprite("sheet"));
+        auto& body = sheetTemplate->AddBody(BodyType::Dynamic);
         body.setGravityScale(0);
         body.mass = 1;
         // Enough drag that the push carries the sheet about a cell before it settles.
         body.linearDrag = 1.5f;
-        sheet.SetActive(false);
-        pad.sheetPrefab = &sheet;
+        sheetTemplate->SetActive(false);
+        pad.sheetPrefab = &tile.AddChild(std::move(sheetTemplate));
 
         Object& sheetShadow = tile.CreateChild("sheet_shadow");
         sheetShadow.AddSpriteRenderer(Res().GetSprite("sheet_shadow"));
