@@ -138,6 +138,7 @@ AudioSource::~AudioSource() {
 }
 
 void AudioSource::Play() {
+    ++plays_;
     if (Runtime::Exists()) Runtime::Get().audio().Play(*this);
 }
 

@@ -178,6 +178,8 @@ public:
     void Play();
     void Stop();
     bool IsPlaying() const;
+    /// Times Play was called, with or without an audio device (what tests of silent runs can read).
+    int playCount() const { return plays_; }
     /// Applies volume and pitch changes to a sound that is already playing.
     void Refresh();
     Object& object() const { return *owner_; }
@@ -187,6 +189,7 @@ private:
     friend class Audio;
     Object* owner_ = nullptr;
     unsigned source_ = 0;
+    int plays_ = 0;
 };
 
 class Object {

@@ -391,6 +391,28 @@ std::vector<Collider2D*> Physics::OverlapPointAll(Vec2 p) {
     return q.hits;
 }
 
+std::vector<Collider2D*> Physics::OverlapCircleAll(Vec2 center, float radius) {
+    Sync();
+    struct Query : b2QueryCallback {
+        b2CircleShape circle;
+        b2Transform at;
+        std::vector<Collider2D*> hits;
+        bool ReportFixture(b2Fixture* f) override {
+            if (!f->GetBody()->IsEnabled()) return true;
+            if (b2TestOverlap(&circle, 0, f->GetShape(), 0, at, f->GetBody()->GetTransform()))
+                if (Collider2D* c = ColliderOf(f)) hits.push_back(c);
+            return true;
+        }
+    } q;
+    q.circle.m_radius = radius;
+    q.at.Set({center.x, center.y}, 0);
+    b2AABB box;
+    box.lowerBound = {center.x - radius, center.y - radius};
+    box.upperBound = {center.x + radius, center.y + radius};
+    world_->QueryAABB(&q, box);
+    return q.hits;
+}
+
 int Physics::bodyCount() const { return world_->GetBodyCount(); }
 
 int Physics::fixtureCount() const {

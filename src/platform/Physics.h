@@ -25,6 +25,8 @@ public:
     Collider2D* OverlapPoint(Vec2 worldPoint);
     /// Every enabled collider of an active object that contains the point.
     std::vector<Collider2D*> OverlapPointAll(Vec2 worldPoint);
+    /// Every enabled collider of an active object that a circle would touch, as the engine judges contact.
+    std::vector<Collider2D*> OverlapCircleAll(Vec2 center, float radius);
 
     // Run by the frame loop.
     void Step(float seconds);

@@ -22,22 +22,18 @@ float Wrap(float h) {
 }  // namespace
 
 bool FlightWorld::Blocked(Vec2 p) const {
-    // The centre and eight points on the rim of the bird's circle.
-    for (int i = -1; i < 8; ++i) {
-        Vec2 q = i < 0 ? p : p + FromAngle(45.f * i, radius_);
-        for (Collider2D* c : physics_.OverlapPointAll(q)) {
-            if (c->isTrigger) continue;
-            int layer = c->object().layer;
-            if (layer == 8 || layer == 10) continue;  // the player's and the doves' own layers
-            return true;
-        }
+    for (Collider2D* c : physics_.OverlapCircleAll(p, radius_)) {
+        if (c->isTrigger) continue;
+        int layer = c->object().layer;
+        if (layer == 8 || layer == 10) continue;  // the player's and the doves' own layers
+        return true;
     }
     return false;
 }
 
 std::vector<const Collider2D*> FlightWorld::Triggers(Vec2 p) const {
     std::vector<const Collider2D*> out;
-    for (Collider2D* c : physics_.OverlapPointAll(p))
+    for (Collider2D* c : physics_.OverlapCircleAll(p, radius_))
         if (c->isTrigger) out.push_back(c);
     return out;
 }
@@ -75,14 +71,16 @@ bool FlightModel::Step(FlightState& s, Steer input, const FlightWorld* world) {
         s.heading = Sink(s.heading, s.airFlowAngle, turn);
         if (s.airFlowCount > 0 && --s.airFlowCount == 0) s.airFlowAngle = 270;
     }
-    // The engine's step: gravity scaled for flight, then the move.
+    // The engine's step: gravity scaled for flight, then the move. The engine finds contacts
+    // before it moves the bodies, so the triggers that act are those touched where the step began.
+    const Vec2 before = s.position;
     s.velocity.y += kGravity * kFlightGravityScale * kStep;
     s.position += s.velocity * kStep;
     s.flightTime += kStep;
     if (!world) return true;
     if (world->Blocked(s.position)) return false;
     std::set<const Collider2D*> now;
-    for (const Collider2D* c : world->Triggers(s.position)) {
+    for (const Collider2D* c : world->Triggers(before)) {
         now.insert(c);
         if (s.inside.count(c)) continue;
         const std::string& tag = c->object().tag;
