@@ -288,37 +288,44 @@ bool LevelController::AddChunk() {
     }
     Object& copy = CopyChunk(*object().scene(), *tmpl);
     chunks.push_back(&copy);
-    chunkMaps.push_back(ActiveMap(copy));
     ++chunkToLoad;
     PlaceChunk(copy);
+    Track(copy);
     return true;
+}
+
+void LevelController::Track(Object& chunk) {
+    TileMap* m = ActiveMap(chunk);
+    streamed.push_back({m, m ? ChunkLength(*m) : 0.16f, chunk.activeSelf()});
 }
 
 void LevelController::UpdateLevelChunks() {
     if (!player) return;
-    if (chunkMaps.size() != chunks.size()) {
-        chunkMaps.clear();
-        for (Object* c : chunks) chunkMaps.push_back(c ? ActiveMap(*c) : nullptr);
+    if (streamed.size() != chunks.size()) {
+        streamed.clear();
+        for (Object* c : chunks) Track(*c);
     }
     const float px = player->object().position().x;
     float a = 0;
     for (std::size_t k = 0; k < chunks.size(); ++k) {
-        TileMap* m = chunkMaps[k];
-        const float end = a + (m ? ChunkLength(*m) : 0.16f);
+        Streamed& s = streamed[k];
+        const float end = a + s.length;
         const bool near = px >= a - kNearDistance && px <= end + kNearDistance;
-        Object& chunk = *chunks[k];
-        if (near && !chunk.activeSelf() && static_cast<long>(k) > maxChunkListIndex) {
+        if (near && !s.shown && static_cast<long>(k) > maxChunkListIndex) {
             PlaceBirds(k);
             maxChunkListIndex = static_cast<int>(k);
         }
-        chunk.SetActive(near);
+        if (near != s.shown) {
+            chunks[k]->SetActive(near);
+            s.shown = near;
+        }
         a = end;
     }
     if (maxChunkListIndex >= static_cast<long>(chunks.size()) - 5) AddChunk();
 }
 
 void LevelController::PlaceBirds(std::size_t k) {
-    TileMap* m = k < chunkMaps.size() ? chunkMaps[k] : ActiveMap(*chunks[k]);
+    TileMap* m = k < streamed.size() ? streamed[k].map : ActiveMap(*chunks[k]);
     if (!m) return;
     const Vec3 c = chunks[k]->position();
     for (const Vec3& slot : m->birdsPosition) {
@@ -433,7 +440,6 @@ void LevelController::Start() {
         // 4-6: the opening copy, 80 chunks by band, laid end to end.
         Object& first = CopyChunk(scene, *firstChunk);
         chunks.push_back(&first);
-        chunkMaps.push_back(ActiveMap(first));
         for (int i = 0; i < kInitialChunks && ok; ++i) {
             std::string why;
             Object* tmpl = GetChunkForIndex(i, why);
@@ -444,10 +450,12 @@ void LevelController::Start() {
             }
             Object& copy = CopyChunk(scene, *tmpl);
             chunks.push_back(&copy);
-            chunkMaps.push_back(ActiveMap(copy));
             ++chunkToLoad;
         }
-        for (Object* c : chunks) PlaceChunk(*c);
+        for (Object* c : chunks) {
+            PlaceChunk(*c);
+            Track(*c);
+        }
     }
 
     // 7-13.

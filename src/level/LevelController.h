@@ -119,8 +119,16 @@ private:
     void Fail(const std::string& message);
     std::string SelectedBird() const;
     Routine LoadLevel();
-    // Active maps of `chunks`, index for index, so streaming never searches behaviours.
-    std::vector<TileMap*> chunkMaps;
+    // What streaming needs of each chunk of `chunks`, index for index and side by side in memory,
+    // so a frame over a long run touches only the chunks that change. Only the level shows and
+    // hides its chunks, so `shown` stays true to the chunk.
+    struct Streamed {
+        TileMap* map;
+        float length;
+        bool shown;
+    };
+    std::vector<Streamed> streamed;
+    void Track(Object& chunk);
 };
 
 }  // namespace soar
