@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
+#include <fstream>
+#include <memory>
 #include <iostream>
 
 #include "level/ChunksTool.h"
@@ -27,6 +29,7 @@ namespace soar {
 namespace {
 
 LaunchOptions g_options;
+std::unique_ptr<std::ofstream> g_trace;
 
 const char* kUsage = R"(usage: soarloop [options]
        soarloop chunks FILE [--png DIR] [--json] [--data DIR]
@@ -76,6 +79,8 @@ void PrintFrameTimes(const Runtime& runtime) {
 }  // namespace
 
 const LaunchOptions& App::options() { return g_options; }
+
+std::ostream* App::traceStream() { return g_trace.get(); }
 
 bool App::ParseOptions(const std::vector<std::string>& args, LaunchOptions& o, std::string& error) {
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -249,6 +254,13 @@ int App::Main(int argc, char** argv) {
         }
     }
     g_options = o;
+    if (!o.traceFile.empty()) {
+        g_trace = std::make_unique<std::ofstream>(o.traceFile, std::ios::trunc);
+        if (!*g_trace) {
+            std::cerr << "soarloop: cannot write the trace to " << o.traceFile.string() << "\n";
+            return 1;
+        }
+    }
     if (o.seed) Random::Seed(*o.seed);
 
     RuntimeOptions ro;
@@ -280,6 +292,7 @@ int App::Main(int argc, char** argv) {
         if (o.frameTimes) PrintFrameTimes(runtime);
     }
     Http::Shutdown();
+    g_trace.reset();
     return status;
 }
 

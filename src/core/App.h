@@ -1,6 +1,7 @@
 #pragma once
 // Start-up: the command line, the data folder, the settings, the runtime and the first scene.
 #include <filesystem>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +48,8 @@ public:
     static bool Prepare(Runtime& runtime, const LaunchOptions& options, std::string& error);
     /// The options of this launch, for the behaviours that read them (trace, autoplay).
     static const LaunchOptions& options();
+    /// Where the flight trace goes: one stream for the whole launch, across restarts; null without --trace.
+    static std::ostream* traceStream();
 
     static constexpr const char* kIntroScene = "Intro";
 };

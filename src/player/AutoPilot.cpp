@@ -41,8 +41,8 @@ void AutoPilot::FixedUpdate() {
         FlightWorld world(object().scene()->physics());
         FlightModel::Goal goal{now.position.x + lookAhead, now.position.y - 4, now.position.y + 4,
                                now.position.y - 6, now.position.y + 6};
-        auto found = FlightModel::Plan(now, goal, world, horizonSteps, beamWidth);
-        // With no way through, the bird keeps to the old plan (or climbs) and hopes.
+        // With no way through, the bird flies the plan that stays up longest.
+        auto found = FlightModel::Plan(now, goal, world, horizonSteps, beamWidth, 3, {}, true);
         if (!found.empty()) {
             plan_ = std::move(found);
             cursor_ = 0;

@@ -16,8 +16,8 @@ public:
     /// Physics steps between two plans.
     int replanSteps = 6;
     /// How far ahead a plan must reach, in world units along the run.
-    float lookAhead = 2.4f;
-    int horizonSteps = 75;
+    float lookAhead = 1.4f;
+    int horizonSteps = 90;
     int beamWidth = 24;
 
     void FixedUpdate() override;

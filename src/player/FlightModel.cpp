@@ -95,7 +95,8 @@ bool FlightModel::Step(FlightState& s, Steer input, const FlightWorld* world) {
 }
 
 std::vector<Steer> FlightModel::Plan(const FlightState& start, const Goal& goal, const FlightWorld& world,
-                                     int maxSteps, int beamWidth, int blockSteps, Progress progress) {
+                                     int maxSteps, int beamWidth, int blockSteps, Progress progress,
+                                     bool bestEffort) {
     struct Node {
         FlightState state;
         std::vector<Steer> path;
@@ -106,7 +107,9 @@ std::vector<Steer> FlightModel::Plan(const FlightState& start, const Goal& goal,
         return progress ? progress(s.position) : s.position.x - 0.15f * std::abs(s.position.y - midY);
     };
     std::vector<Node> beam{{start, {}, score(start)}};
+    std::vector<Steer> longest;
     for (int used = 0; used < maxSteps && !beam.empty(); used += blockSteps) {
+        if (bestEffort && beam.front().path.size() > longest.size()) longest = beam.front().path;
         // Keep the best node per small cell of position and heading, so the beam stays varied.
         std::map<std::tuple<int, int, int>, Node> next;
         for (const Node& n : beam) {
@@ -137,7 +140,8 @@ std::vector<Steer> FlightModel::Plan(const FlightState& start, const Goal& goal,
         std::sort(beam.begin(), beam.end(), [](const Node& a, const Node& b) { return a.score > b.score; });
         if (static_cast<int>(beam.size()) > beamWidth) beam.resize(beamWidth);
     }
-    return {};
+    if (bestEffort && !beam.empty() && beam.front().path.size() > longest.size()) longest = beam.front().path;
+    return bestEffort ? longest : std::vector<Steer>{};
 }
 
 }  // namespace soar

@@ -58,8 +58,10 @@ public:
     /// How promising a position is (larger is better); by default, how far along the run it lies.
     using Progress = std::function<float(Vec2)>;
     /// Searches blocks of held input that reach the goal without a crash; empty when none is found.
+    /// With `bestEffort`, a search that finds no way returns the path that survived longest instead.
     static std::vector<Steer> Plan(const FlightState& start, const Goal& goal, const FlightWorld& world,
-                                   int maxSteps, int beamWidth = 96, int blockSteps = 3, Progress progress = {});
+                                   int maxSteps, int beamWidth = 96, int blockSteps = 3, Progress progress = {},
+                                   bool bestEffort = false);
 };
 
 }  // namespace soar

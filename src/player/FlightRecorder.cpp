@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include "core/GameController.h"
-#include "platform/Log.h"
 #include "platform/Runtime.h"
 #include "player/CameraController.h"
 #include "player/PlayerController.h"
@@ -35,16 +34,8 @@ const char* InputName(PlayerController::InputState s) {
 }
 }  // namespace
 
-void FlightRecorder::Start() {
-    out_ = std::make_shared<std::ofstream>(file, std::ios::trunc);
-    if (!*out_) {
-        Log::Write("trace: cannot write " + file);
-        out_.reset();
-    }
-}
-
 void FlightRecorder::FixedUpdate() {
-    if (!out_ || !player) return;
+    if (!out || !player) return;
     Object& p = player->object();
     Vec2 v = p.body() ? p.body()->velocity() : Vec2{};
     Vec3 cam = camera ? camera->object().position() : object().scene()->camera().position;
@@ -67,7 +58,7 @@ void FlightRecorder::FixedUpdate() {
         {"cameraY", cam.y},
         {"score", GameController::instance ? GameController::instance->doveCollectedInLevel : 0},
     };
-    *out_ << line.dump() << '\n';
+    *out << line.dump() << '\n';
 }
 
 }  // namespace soar

@@ -1,5 +1,9 @@
 #include "player/PlayerFactory.h"
 
+#include "core/App.h"
+#include "player/AutoPilot.h"
+#include "player/FlightRecorder.h"
+
 #include <array>
 
 #include "level/LevelController.h"
@@ -61,6 +65,8 @@ SpriteArray SpritesOr(const std::string& prefix, const std::string& fallback) {
 
 PlayerRig BuildPlayerRig(Scene& scene, LevelController& level) {
     PlayerRig rig;
+    // Made before the player, so that its keys count in the same physics step.
+    AutoPilot* pilot = App::options().autoplay ? &scene.CreateObject("AutoPilot").AddBehaviour<AutoPilot>() : nullptr;
 
     Object& p = scene.CreateObject("Player");
     p.tag = "Player";
@@ -125,6 +131,14 @@ PlayerRig BuildPlayerRig(Scene& scene, LevelController& level) {
 
     level.player = &player;
     level.camera = &camera;
+    if (pilot) pilot->player = &player;
+    if (std::ostream* out = App::traceStream()) {
+        // Made after the player and the camera, so that it records what their step did.
+        auto& trace = scene.CreateObject("FlightTrace").AddBehaviour<FlightRecorder>();
+        trace.player = &player;
+        trace.camera = &camera;
+        trace.out = out;
+    }
     return rig;
 }
 
