@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -220,39 +219,6 @@ TEST(NumberLabelReuse, KeepsItsDigitObjectsAndHidesTheSpareOnes) {
     EXPECT_EQ(label->labelSize, 0);
 }
 
-// Set SOARLOOP_LABEL_SHOT to a PNG path to see the labels drawn.
-TEST(TextLabelPicture, DrawsWhenAsked) {
-    const char* shot = std::getenv("SOARLOOP_LABEL_SHOT");
-    if (!shot) GTEST_SKIP() << "set SOARLOOP_LABEL_SHOT to write the picture";
-    test::HeadlessGame game(
-        [](Scene& s) {
-            auto text = [&](Vec3 at, TextLabel::Alignment a, Color c, const char* t) {
-                Object& o = s.CreateObject("text");
-                o.setPosition(at);
-                auto& l = o.AddBehaviour<TextLabel>();
-                l.alignment = a;
-                l.color = c;
-                l.text = t;
-            };
-            text({0, 1.1f, 0}, TextLabel::Alignment::Center, Color::FromBytes(31, 31, 31),
-                 "Soarloop! The quick brown fox\njumps over the lazy dog.");
-            text({-2, 0.8f, 0}, TextLabel::Alignment::Left, Color::FromBytes(196, 207, 161),
-                 "0123456789 ?,.:;()'-+\nLeft, light");
-            text({2, 0.8f, 0}, TextLabel::Alignment::Right, Color::FromBytes(77, 83, 59), "Right, dark\n\xC3\xA9\tunknown");
-            auto number = [&](Vec3 at, bool light, int n) {
-                Object& o = s.CreateObject("number");
-                o.setPosition(at);
-                auto& l = o.AddBehaviour<NumberLabelComponent>();
-                l.light = light;
-                l.number = n;
-            };
-            number({-1, 0.2f, 0}, false, 1234);
-            number({1, 0.2f, 0}, true, 567890);
-        },
-        true);
-    game.Step();
-    EXPECT_TRUE(game.runtime->SaveScreenshot(shot));
-}
 
 }  // namespace
 }  // namespace soar
