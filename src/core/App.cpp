@@ -191,6 +191,7 @@ std::optional<std::filesystem::path> App::FindDataDir(const std::filesystem::pat
 }
 
 bool App::Prepare(Runtime& runtime, const LaunchOptions& o, std::string& error) {
+    g_options = o;
     Settings& settings = runtime.settings();
     std::filesystem::path defaults = runtime.resources().dataDir() / "settings.json";
     if (!settings.LoadFile(defaults, true)) {

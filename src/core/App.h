@@ -44,7 +44,7 @@ public:
     /// The data folder: the option, $SOARLOOP_DATA, beside the binary, or the source tree's.
     static std::optional<std::filesystem::path> FindDataDir(const std::filesystem::path& given, const char* argv0,
                                                             std::string& error);
-    /// Sets up everything a scene needs on `runtime` (settings, sprites, scenes); false with `error`.
+    /// Sets up everything a scene needs on `runtime` (launch options, settings, sprites, scenes); false with `error`.
     static bool Prepare(Runtime& runtime, const LaunchOptions& options, std::string& error);
     /// The options of this launch, for the behaviours that read them (trace, autoplay).
     static const LaunchOptions& options();
