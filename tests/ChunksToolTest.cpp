@@ -93,6 +93,7 @@ TEST_F(ChunksCommand, TextListsChunksTheirMissingTemplatesAndTheBands) {
     EXPECT_NE(r.out.find("block  5x4  difficulty 4  entrance (0.00, 0.64)  exit (0.64, 0.64)  L 0.80  doves 1"),
               std::string::npos)
         << r.out;
+    EXPECT_NE(r.out.find("  dove slots: (0.64, 0.48)\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("  Cannot find: zz\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("2 chunks; bands:  0-3: 0  3-6: 1  4-7: 1  5-10: 1"), std::string::npos) << r.out;
 }

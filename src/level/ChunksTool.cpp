@@ -340,6 +340,11 @@ int ChunksTool::Main(const std::vector<std::string>& args, const char* argv0) {
                               << "  entrance (" << Fixed(m.entrancePosition.x) << ", " << Fixed(m.entrancePosition.y)
                               << ")  exit (" << Fixed(m.exitPosition.x) << ", " << Fixed(m.exitPosition.y) << ")  L "
                               << Fixed(length) << "  doves " << m.birdsPosition.size() << "\n";
+                    if (!m.birdsPosition.empty()) {
+                        std::cout << "  dove slots:";
+                        for (const Vec3& s : m.birdsPosition) std::cout << " (" << Fixed(s.x) << ", " << Fixed(s.y) << ")";
+                        std::cout << "\n";
+                    }
                     for (std::size_t l = built[i].firstLine; l < built[i].endLine; ++l) std::cout << "  " << lines[l] << "\n";
                 }
                 if (!pngDir.empty()) {
