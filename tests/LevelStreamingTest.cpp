@@ -20,7 +20,7 @@
 namespace soar {
 namespace {
 
-struct ChunkSpec {
+struct ChunkShape {
     Vec2 entrance;
     Vec2 exit;
     int difficulty = 0;
@@ -28,13 +28,13 @@ struct ChunkSpec {
 };
 
 /// A chunk as the library builds it: an object whose first tile map describes it.
-void Describe(Object& chunk, const ChunkSpec& spec) {
+void Describe(Object& chunk, const ChunkShape& shape) {
     auto& m = chunk.AddBehaviour<TileMap>();
-    m.entrancePosition = spec.entrance;
-    m.exitPosition = spec.exit;
-    m.difficulty = spec.difficulty;
-    for (const Vec3& s : spec.slots) m.birds.push_back({s});
-    m.birdsPosition = spec.slots;
+    m.entrancePosition = shape.entrance;
+    m.exitPosition = shape.exit;
+    m.difficulty = shape.difficulty;
+    for (const Vec3& s : shape.slots) m.birds.push_back({s});
+    m.birdsPosition = shape.slots;
     for (int i = 0; i < 3; ++i) chunk.AddBehaviour<TileMap>();
 }
 
@@ -68,9 +68,9 @@ protected:
         return f;
     }
 
-    Object& AddChunk(const ChunkSpec& spec) {
+    Object& AddChunk(const ChunkShape& shape) {
         Object& c = game.scene().CreateObject("Chunk");
-        Describe(c, spec);
+        Describe(c, shape);
         c.SetActive(false);
         level->chunks.push_back(&c);
         return c;
@@ -251,9 +251,9 @@ TEST_F(LevelStreaming, PoolCapsTheDovesAtFifteenInSlotOrder) {
     ASSERT_EQ(level->birdPool.size(), 15u);
     EXPECT_TRUE(Shown().empty());
     EXPECT_EQ(level->GetAvailableBird(), level->birdPool[0]);
-    ChunkSpec spec{{0, 0}, {3.04f, 0}};
-    for (int i = 0; i < 20; ++i) spec.slots.push_back({0.16f * i, 0.5f, 0});
-    Object& c = AddChunk(spec);
+    ChunkShape shape{{0, 0}, {3.04f, 0}};
+    for (int i = 0; i < 20; ++i) shape.slots.push_back({0.16f * i, 0.5f, 0});
+    Object& c = AddChunk(shape);
     c.setPosition({0, 0, 0});
     level->PlaceBirds(0);
     ASSERT_EQ(Shown().size(), 15u);
