@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -64,16 +65,20 @@ bool ToLong(const std::string& s, long& out) {
 }
 
 void PrintFrameTimes(const Runtime& runtime) {
-    auto times = runtime.frameTimes();
-    if (times.empty()) return;
-    auto steps = runtime.stepsPerFrame();
-    std::sort(times.begin(), times.end());
-    auto pct = [&](double q) { return times[static_cast<std::size_t>(q * (times.size() - 1))]; };
-    long total = 0;
-    for (int s : steps) total += s;
-    std::cerr << "frame times (ms, work per frame): p50 " << pct(0.5) << "  p99 " << pct(0.99) << "  worst "
-              << times.back() << "  frames " << times.size() << "  physics steps per frame "
-              << static_cast<double>(total) / steps.size() << "\n";
+    if (runtime.frameTimes().empty()) return;
+    auto summary = [](std::vector<float> v) {
+        std::sort(v.begin(), v.end());
+        auto pct = [&](double q) { return v[static_cast<std::size_t>(q * (v.size() - 1))]; };
+        char line[128];
+        std::snprintf(line, sizeof line, "p50 %.2f  p99 %.2f  worst %.2f", pct(0.5), pct(0.99), v.back());
+        return std::string(line);
+    };
+    long steps = 0;
+    for (int s : runtime.stepsPerFrame()) steps += s;
+    std::cerr << "frames " << runtime.frameTimes().size() << "\n"
+              << "frame interval (ms): " << summary(runtime.frameIntervals()) << "\n"
+              << "work per frame (ms): " << summary(runtime.frameTimes()) << "\n"
+              << "physics steps per frame: " << static_cast<double>(steps) / runtime.stepsPerFrame().size() << "\n";
 }
 
 }  // namespace

@@ -247,6 +247,7 @@ void Runtime::Frame(double realSeconds) {
         auto ms = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - started).count();
         frameTimes_.push_back(ms);
         stepsPerFrame_.push_back(steps);
+        frameIntervals_.push_back(static_cast<float>(realSeconds * 1000));
     }
 }
 
@@ -259,15 +260,23 @@ int Runtime::Run(long maxFrames) {
     }
     Uint64 freq = SDL_GetPerformanceFrequency();
     Uint64 last = SDL_GetPerformanceCounter();
-    double target = options_.targetFrameRate > 0 ? 1.0 / options_.targetFrameRate : 0;
+    Uint64 period = options_.targetFrameRate > 0 ? freq / options_.targetFrameRate : 0;
+    Uint64 deadline = last + period;
     for (long n = 0; !quit_ && (maxFrames <= 0 || n < maxFrames); ++n) {
         Uint64 now = SDL_GetPerformanceCounter();
         double dt = static_cast<double>(now - last) / freq;
         last = now;
         Frame(std::min(dt, 0.25));
-        // Vsync paces most displays; this keeps the rate where it does not.
-        double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / freq;
-        if (target > 0 && spent < target - 0.002) SDL_Delay(static_cast<Uint32>((target - spent) * 1000 * 0.9));
+        if (!period) continue;
+        // Vsync paces most displays; this keeps the rate where it does not: sleep to just short of the
+        // frame's deadline, then yield until it comes, and start over after a stall.
+        for (Uint64 t = SDL_GetPerformanceCounter(); t < deadline; t = SDL_GetPerformanceCounter()) {
+            Uint64 left = deadline - t;
+            if (left * 1000 > freq * 2) SDL_Delay(static_cast<Uint32>(left * 1000 / freq) - 1);
+            else SDL_Delay(0);
+        }
+        Uint64 after = SDL_GetPerformanceCounter();
+        deadline = after > deadline + period ? after + period : deadline + period;
     }
     return exitStatus_;
 }

@@ -115,6 +115,8 @@ public:
     const std::vector<float>& frameTimes() const { return frameTimes_; }
     /// Physics steps run in each recorded frame.
     const std::vector<int>& stepsPerFrame() const { return stepsPerFrame_; }
+    /// The real time each recorded frame stood for, in milliseconds (the pacing a player sees).
+    const std::vector<float>& frameIntervals() const { return frameIntervals_; }
 
     // Layer pairs that do not collide; kept across scenes.
     void IgnoreLayerCollision(int a, int b, bool ignore = true);
@@ -178,6 +180,7 @@ private:
     bool recordFrameTimes_ = false;
     std::vector<float> frameTimes_;
     std::vector<int> stepsPerFrame_;
+    std::vector<float> frameIntervals_;
 };
 
 }  // namespace soar
