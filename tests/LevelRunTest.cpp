@@ -10,8 +10,10 @@
 
 #include "TestSupport.h"
 #include "core/GameController.h"
+#include "core/TextLabel.h"
 #include "level/ChunksManager.h"
 #include "level/LevelController.h"
+#include "level/LevelErrorNotice.h"
 #include "level/TileMap.h"
 #include "platform/Random.h"
 #include "player/BirdController.h"
@@ -96,6 +98,8 @@ protected:
         cam.setPosition({3, 3, -10});
         level->camera = &cam.AddBehaviour<CameraController>();
         level->camera->enabled = false;
+        notice = &s.CreateObject("LevelError").AddBehaviour<LevelErrorNotice>();
+        notice->level = level;
     }
 
     void Frames(int n) {
@@ -111,6 +115,7 @@ protected:
     std::unique_ptr<Runtime> runtime;
     LevelController* level = nullptr;
     TransitionController* transition = nullptr;
+    LevelErrorNotice* notice = nullptr;
 };
 
 TEST_F(LevelRun, StartSequenceBuildsTheRunAndRevealsIt) {
@@ -264,7 +269,19 @@ TEST_P(LevelBroken, LogsOneMessageAndShowsNothing) {
     for (const std::string& m : GetParam().mentions) EXPECT_NE(e.find(m), std::string::npos) << e;
     EXPECT_EQ(Count(capture, "Level cannot be built: "), 1);
     for (Object* c : level->chunks) EXPECT_FALSE(c->activeSelf());
-    EXPECT_EQ(transition->state, TransitionController::State::None);  // revealed, with nothing to see
+    EXPECT_EQ(transition->state, TransitionController::State::None);  // revealed, with the reason on screen
+    Object* message = notice->object().FindChild("message");
+    ASSERT_NE(message, nullptr);
+    std::string shown = message->GetBehaviour<TextLabel>()->text;
+    std::replace(shown.begin(), shown.end(), '\n', ' ');
+    EXPECT_NE(shown.find("The level cannot be built."), std::string::npos) << shown;
+    EXPECT_NE(shown.find(GetParam().mentions[0]), std::string::npos) << shown;
+}
+
+TEST(LevelErrorNoticeWrap, BreaksAtSpacesWithinTheWidth) {
+    EXPECT_EQ(LevelErrorNotice::Wrap("one two three four", 9), "one two\nthree\nfour");
+    EXPECT_EQ(LevelErrorNotice::Wrap("averyveryverylongword x", 5), "averyveryverylongword\nx");
+    EXPECT_EQ(LevelErrorNotice::Wrap("", 5), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

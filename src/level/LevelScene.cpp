@@ -3,6 +3,7 @@
 #include "core/GameController.h"
 #include "level/ChunksManager.h"
 #include "level/LevelController.h"
+#include "level/LevelErrorNotice.h"
 #include "level/TemplateLibrary.h"
 #include "platform/Log.h"
 #include "platform/Runtime.h"
@@ -53,6 +54,7 @@ void BuildLevelScene(Scene& scene) {
     Object& loading = scene.CreateObject("LoadingIndicator");
     loading.SetActive(false);
     level.loadingIndicator = &loading;
+    scene.CreateObject("LevelError").AddBehaviour<LevelErrorNotice>().level = &level;
 
     PlayerRig rig = BuildPlayerRig(scene, level);
     level.player = rig.player;
