@@ -2,6 +2,7 @@
 
 #include "core/GameController.h"
 #include "core/SimpleAnimation.h"
+#include "core/TextLabel.h"
 #include "level/LevelScene.h"
 #include "platform/Runtime.h"
 #include "screens/IntroController.h"
@@ -53,6 +54,17 @@ void BuildIntroScene(Scene& scene) {
     auto& zz = z.AddBehaviour<SimpleAnimation>();
     zz.frames = res.GetSprites("sleep_particle");
     zz.framerate = 3;
+
+    auto text = [&](const char* name, const std::string& words, Vec3 at, Color colour) {
+        Object& o = scene.CreateObject(name);
+        o.setPosition(at);
+        auto& label = o.AddBehaviour<TextLabel>();
+        label.alignment = TextLabel::Alignment::Center;
+        label.color = colour;
+        label.text = words;
+    };
+    text("title", "Soarloop", {0, 0.42f, -1}, Color::FromBytes(31, 31, 31));
+    text("hint", "press left or right", {0, -0.44f, -1}, Color::FromBytes(196, 207, 161));
 
     auto& transition = scene.CreateObject("Transition").AddBehaviour<TransitionController>();
     auto& intro = scene.CreateObject("Intro").AddBehaviour<IntroController>();
