@@ -7,6 +7,7 @@
 #include "platform/Random.h"
 #include "platform/Runtime.h"
 #include "player/CameraController.h"
+#include "player/FlightModel.h"
 #include "player/ShadowController.h"
 #include "player/Sfx.h"
 #include "player/SmackController.h"
@@ -214,24 +215,8 @@ void PlayerController::UpdatePhysics() {
 
     if (currentInputState != InputState::None) return;
 
-    // Sink toward straight down, or toward the air flow just crossed. The snap windows differ by row.
-    const float v = rotationgVelocity;
-    const float theta = h;
-    if (airFlowAngle == 270) {
-        h += (theta < 90 || theta > 270) ? -v : v;
-        if (h >= 270 - 2 * v && h <= 270 + v) h = 270;
-    } else if (airFlowAngle == 90) {
-        h += (theta < 90 || theta > 270) ? v : -v;
-        if (h >= 90 - v && h <= 90 + v) h = 90;
-    } else if (airFlowAngle == 0) {
-        h += theta < 180 ? -v : v;
-        h = Wrap(h);
-        if (h >= 360 - 3 * v || h <= 3 * v) h = 360;
-    } else if (airFlowAngle == 180) {
-        h += theta > 180 ? -v : v;
-        if (h >= 180 - 3 * v && h <= 180 + 3 * v) h = 180;
-    }
-    setHeading(h);
+    // Sink toward straight down, or toward the air flow just crossed; the look-ahead uses the same table.
+    setHeading(FlightModel::Sink(h, airFlowAngle, rotationgVelocity));
 
     if (airFlowCount > 0 && --airFlowCount == 0) airFlowAngle = 270;
 }
