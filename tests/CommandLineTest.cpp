@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "TestSupport.h"
@@ -94,6 +95,36 @@ TEST(CommandLine, HeadlessScreenshotIsWritten) {
                        "@3 " + kData);
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_GT(std::filesystem::file_size(shot), 100u);
+}
+
+std::string ReadAll(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(CommandLine, ASeedAndAScriptReplayARunStepForStep) {
+    test::TempDir dir;
+    Write(dir.path() / "input.txt", "40 key down Right\n44 key up Right\n60 key tap Right\n75 key tap Right\n");
+    auto run = [&](const std::string& name, int seed) {
+        auto trace = dir.path() / (name + ".jsonl");
+        Result r = RunGame("--headless --frames 400 --scene Level --seed " + std::to_string(seed) + " --input " +
+                           (dir.path() / "input.txt").string() + " --trace " + trace.string() + " --prefs " +
+                           (dir.path() / name).string() + " " + kData);
+        EXPECT_EQ(r.status, 0) << r.output;
+        return ReadAll(trace);
+    };
+    std::string a = run("a", 5), b = run("b", 5);
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a, b);
+    // One line per physics step, each with every field a replay needs.
+    std::string first = a.substr(0, a.find('\n'));
+    for (const char* key : {"\"step\":0", "\"time\"", "\"state\":\"WaitingForStart\"", "\"animation\"", "\"x\"", "\"y\"",
+                            "\"heading\"", "\"vx\"", "\"vy\"", "\"velocityFactor\"", "\"boostVelocity\"",
+                            "\"airFlowAngle\"", "\"airFlowCount\"", "\"input\":\"None\"", "\"cameraX\"", "\"cameraY\"",
+                            "\"score\""})
+        EXPECT_NE(first.find(key), std::string::npos) << key << " in " << first;
+    EXPECT_NE(a.find("\"state\":\"Flying\""), std::string::npos);
+    EXPECT_NE(a.find("\"input\":\"Right\""), std::string::npos);
 }
 
 struct OptionCase {
