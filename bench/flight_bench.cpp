@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "core/App.h"
@@ -21,6 +22,14 @@ using namespace soar;
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+// Resident memory of this process in MiB.
+double ResidentMiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024;
+    return 0;
+}
 
 // A world holding copies of every enabled body and fixture of `from`, in their current state.
 std::unique_ptr<b2World> CopyWorld(b2World& from) {
@@ -86,12 +95,16 @@ int main(int argc, char** argv) {
     runtime.ApplySceneChange();
 
     // 1. Headless speed: frames of 1/60 s, drawn only when asked, as fast as they go.
+    runtime.Frame(1.0 / 60);
+    double startMiB = ResidentMiB();
     auto t0 = Clock::now();
     for (long f = 0; f < frames; ++f) runtime.Frame(1.0 / 60);
     double wall = Seconds(t0);
     double played = frames / 60.0;
     std::printf("headless run: %ld frames (%.0f s of play) in %.2f s: %.1f x real time\n", frames, played, wall,
                 played / wall);
+    std::printf("memory: %.1f MiB after the level start, %.1f MiB at the end (ratio %.2f)\n", startMiB, ResidentMiB(),
+                ResidentMiB() / startMiB);
 
     // 2. One level physics step against the bare engine step of a copy of the same bodies.
     Scene& scene = runtime.scene();
