@@ -9,6 +9,7 @@
 #include "platform/Runtime.h"
 #include "player/CameraController.h"
 #include "player/PlayerController.h"
+#include "screens/PauseController.h"
 #include "player/PlayerFactory.h"
 #include "screens/DovesCounterController.h"
 #include "screens/EndingController.h"
@@ -59,6 +60,7 @@ void BuildLevelScene(Scene& scene) {
     PlayerRig rig = BuildPlayerRig(scene, level);
     level.player = rig.player;
     level.camera = rig.camera;
+    rig.player->pause = &scene.CreateObject("Pause").AddBehaviour<PauseController>();
 }
 
 }  // namespace soar

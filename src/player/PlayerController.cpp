@@ -12,11 +12,8 @@
 #include "player/Sfx.h"
 #include "player/SmackController.h"
 #include "screens/EndingController.h"
-#include "screens/TransitionController.h"
-#if __has_include("screens/PauseController.h")
 #include "screens/PauseController.h"
-#define SOAR_HAS_PAUSE 1
-#endif
+#include "screens/TransitionController.h"
 
 namespace soar {
 
@@ -118,10 +115,7 @@ void PlayerController::UpdateWaitingForStart() {
         }
         const Input& in = Runtime::Get().input();
         bool wantsOff = in.GetKey(Key::Left) || in.GetKey(Key::Right) || leftPressed || rightPressed;
-        bool onCog = false;
-#ifdef SOAR_HAS_PAUSE
-        onCog = pause && pause->isFingerOnCog();
-#endif
+        bool onCog = pause && pause->isFingerOnCog();
         if (wantsOff && TransitionIdle() && !onCog) {
             currentAnimation = PlayerAnimation::TakingOff;
             takingOff.Reset();
