@@ -9,10 +9,10 @@
 #include "platform/Runtime.h"
 #include "player/CameraController.h"
 #include "player/PlayerController.h"
-#include "screens/PauseController.h"
 #include "player/PlayerFactory.h"
 #include "screens/DovesCounterController.h"
 #include "screens/EndingController.h"
+#include "screens/PauseController.h"
 #include "screens/TransitionController.h"
 
 namespace soar {
