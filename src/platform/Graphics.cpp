@@ -351,6 +351,10 @@ bool Graphics::PollEvents(Input& input, Runtime& runtime) {
         }
     }
     if (headless_) return open;
+    // Fullscreen switches and window managers do not always announce a new size; ask every frame.
+    int outW = 0, outH = 0;
+    if (SDL_GetRendererOutputSize(Ren(renderer_), &outW, &outH) == 0 && (outW != windowW_ || outH != windowH_))
+        Layout(outW, outH);
     const Uint8* keys = SDL_GetKeyboardState(nullptr);
     auto pad = [&](SDL_GameControllerButton b) {
         for (void* c : controllers_)
