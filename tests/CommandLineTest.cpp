@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -125,6 +126,26 @@ TEST(CommandLine, ASeedAndAScriptReplayARunStepForStep) {
         EXPECT_NE(first.find(key), std::string::npos) << key << " in " << first;
     EXPECT_NE(a.find("\"state\":\"Flying\""), std::string::npos);
     EXPECT_NE(a.find("\"input\":\"Right\""), std::string::npos);
+}
+
+// A long headless run with the bot at the controls: runs restart after every crash, and nothing breaks.
+TEST(CommandLine, TheBotFliesLongRunsAndWakesDoves) {
+    test::TempDir dir;
+    auto trace = dir.path() / "soak.jsonl";
+    Result r = RunGame("--headless --autoplay --frames 18000 --scene Level --seed 9 --trace " + trace.string() +
+                       " --prefs " + dir.path().string() + " " + kData);
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::ifstream in(trace);
+    int runs = 0, bestScore = 0;
+    long lines = 0;
+    for (std::string line; std::getline(in, line); ++lines) {
+        if (line.find("\"step\":0,") != std::string::npos) ++runs;
+        auto at = line.find("\"score\":");
+        if (at != std::string::npos) bestScore = std::max(bestScore, std::atoi(line.c_str() + at + 8));
+    }
+    EXPECT_GT(lines, 10000);  // most of five minutes of play is flight, at 50 steps a second
+    EXPECT_GE(runs, 1);
+    EXPECT_GT(bestScore, 10);
 }
 
 struct OptionCase {
