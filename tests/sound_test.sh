@@ -10,11 +10,10 @@ trap 'rm -rf "$work"' EXIT
 run() {  # run NAME INPUT
   printf 'drivers=wave\n[wave]\nfile=%s\n' "$work/$1.wav" > "$work/$1.conf"
   printf '%b' "$2" > "$work/$1.txt"
-  # The writer mixes in real time, so the run is paced by a fixed number of frames and a pause at the end.
-  printf '200 quit\n' >> "$work/$1.txt"
+  # With a sound device a headless run keeps to real time: 90 frames are a second and a half.
+  printf '90 quit\n' >> "$work/$1.txt"
   ALSOFT_CONF="$work/$1.conf" "$game" --headless --audio --data "$data" --prefs "$work/prefs-$1" \
     --scene Level --input "$work/$1.txt" --seed 3 >/dev/null 2>&1
-  sleep 0.2
 }
 
 loudness() {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/Audio.h"
 #include "platform/Graphics.h"
@@ -255,7 +256,16 @@ int Runtime::Run(long maxFrames) {
     graphics_->LoadKeyBindings(*settings_);
     graphics_->UploadSprites(*resources_);
     if (options_.headless) {
-        for (long n = 0; !quit_ && (maxFrames <= 0 || n < maxFrames); ++n) Frame(options_.fixedFrameTime);
+        // With a sound device (a recording one, say), frames keep to real time so the mix lines up with play.
+        bool paced = audio_->available();
+        auto next = std::chrono::steady_clock::now();
+        for (long n = 0; !quit_ && (maxFrames <= 0 || n < maxFrames); ++n) {
+            Frame(options_.fixedFrameTime);
+            if (!paced) continue;
+            next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(options_.fixedFrameTime));
+            std::this_thread::sleep_until(next);
+        }
         return exitStatus_;
     }
     Uint64 freq = SDL_GetPerformanceFrequency();
