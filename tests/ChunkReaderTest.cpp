@@ -111,6 +111,10 @@ INSTANTIATE_TEST_SUITE_P(
                     LayerCase{"a: 2 ,b", {"a", "a", "b"}, {}},
                     LayerCase{"a:+2,b", {"a", "a", "b"}, {}},
                     LayerCase{"a:0,b:-3,c", {"c"}, {}},
+                    // The lookup happens even when the entry covers no cell.
+                    LayerCase{"zz:0,a", {"a"}, {"Cannot find: zz"}},
+                    LayerCase{",", {""}, {"Cannot find: "}},
+                    LayerCase{"a:\t2\n,b: 1 ", {"a", "a", "b"}, {}},
                     LayerCase{"a ,b", {"", "b"}, {"Cannot find: a "}},
                     LayerCase{"zz@90,a", {"", "a"}, {"Cannot find: zz"}},
                     LayerCase{"-,-:2,a", {"", "", "", "a"}, {}},
@@ -133,7 +137,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, WordAngle,
                          testing::Values(AngleCase{"c", 0}, AngleCase{"c@0", 0}, AngleCase{"c@90", 270},
                                          AngleCase{"c@180", 180}, AngleCase{"c@270", 90}, AngleCase{"c@360", 0},
                                          AngleCase{"c@450", -90}, AngleCase{"c@-90", 90}, AngleCase{"c@ 90 ", 270},
-                                         AngleCase{"c@90@7", 270}));
+                                         AngleCase{"c@90@7", 270}, AngleCase{"c@1000", -280},
+                                         AngleCase{"c@-400", 40}));
 
 TEST_F(ChunkReader, EntranceAndExitAreTheFirstCellOfTheirEntryInTheirOwnLayer) {
     auto chunk = BuildOne(R"(<c><level w="5" h="4">
@@ -203,7 +208,7 @@ TEST_F(ChunkReader, StartMarkerWithAnAngleIsOnlyAWord) {
 TEST_F(ChunkReader, DocumentStructure) {
     auto all = Build(R"(<?xml version="1.0"?>
 <anything>
-  <level w="3" h="2" name="one">
+  <level w=" 3 " h="2 " name="one">
     <active>a</active>
     <Active>b,b</Active>
     <difficulty> 4 </difficulty>
@@ -214,6 +219,7 @@ TEST_F(ChunkReader, DocumentStructure) {
     <bg><![CDATA[a]]></bg>
     <bg><b/>a</bg>
     <bg></bg>
+    <bg><?note?>a</bg>
   </level>
   <group><level w="2" h="2" name="two"><active>a<!-- c -->,b</active><difficulty><!-- later -->9</difficulty></level></group>
   <level w="2" h="2"/>
@@ -228,7 +234,7 @@ TEST_F(ChunkReader, DocumentStructure) {
     EXPECT_FLOAT_EQ(one[2]->zOffset, 0.5f);
     EXPECT_FLOAT_EQ(one[2]->tileList2[0]->localPosition().z, 1.5f);
     EXPECT_EQ(one[3]->currentTileIndex, 0);  // content starting with a comment
-    EXPECT_EQ(one[1]->currentTileIndex, 0);  // CDATA, an element, nothing
+    EXPECT_EQ(one[1]->currentTileIndex, 0);  // CDATA, an element, nothing, a processing instruction
     for (TileMap* m : one) {
         EXPECT_EQ(m->width, 3);
         EXPECT_EQ(m->height, 2);
@@ -271,6 +277,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {"chunk 2 (\"z\")", "<bg>", "entry 1", "angle \"ninety\""}},
         BadCase{R"(<c><level w="2" h="2"><fg>c@</fg></level></c>)", {"<fg>", "angle"}},
         BadCase{R"(<c><level w="2" h="2"><active>a:99999999999</active></level></c>)", {"count", "not an integer"}},
+        BadCase{R"(<c><level w="2" h="2"><active>a:+-2</active></level></c>)", {"count \"+-2\"", "not an integer"}},
+        BadCase{R"(<c><level w="2" h="2"><active>a:2 2</active></level></c>)", {"count \"2 2\"", "not an integer"}},
+        BadCase{R"(<c><level w="2" h="2"><active>c@+-90</active></level></c>)", {"angle \"+-90\""}},
         BadCase{R"(<c><level w="2" h="2"><difficulty>hard</difficulty></level></c>)",
                 {"<difficulty>", "\"hard\"", "not an integer"}}));
 

@@ -52,8 +52,9 @@ std::vector<Object*> ChunksManager::Templates() const {
 }
 
 bool ParseChunkDocument(std::string_view text, std::string_view file, pugi::xml_document& doc, std::string& error) {
-    // Comments are kept: an element whose content starts with one is skipped.
-    pugi::xml_parse_result r = doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_comments);
+    // Comments and processing instructions are kept: an element whose content starts with one is skipped.
+    pugi::xml_parse_result r =
+        doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_comments | pugi::parse_pi);
     if (!r) {
         // Report a line, not a byte offset.
         long line = 1;
