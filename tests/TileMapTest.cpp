@@ -48,7 +48,23 @@ INSTANTIATE_TEST_SUITE_P(
                     OffsetCase{"pillar_3", {-0.08f, 0.08f}}, OffsetCase{"pillar_5", {-0.24f, 0.08f}},
                     OffsetCase{"pillar_6", {-0.08f, 0.08f}}, OffsetCase{"tile21", {-0.005f, 0}},
                     OffsetCase{"start_right", {-0.08f, 0.08f}}, OffsetCase{"start_left", {-0.08f, 0.08f}},
-                    OffsetCase{"start", {0, 0}}, OffsetCase{"rock_5", {0, 0}}, OffsetCase{"Boost", {0, 0}}));
+                    OffsetCase{"start", {0, 0}}, OffsetCase{"rock_5", {0, 0}}, OffsetCase{"Boost", {0, 0}},
+                    // Only rules 2 and 11 look inside a name; the first rule that matches wins.
+                    OffsetCase{"xpack1_deco_14", {-0.08f, 0.08f}}, OffsetCase{"pack1_deco_140", {-0.08f, 0.08f}},
+                    OffsetCase{"p3_main_7", {-0.08f, 0.08f}}, OffsetCase{"wide_pillarshadow", {-0.08f, 0.08f}},
+                    OffsetCase{"branch_2", {-0.08f, 0.08f}}, OffsetCase{"pack2_cloud_1", {-0.08f, 0.08f}},
+                    OffsetCase{"background_pillar_3", {-0.08f, 0.08f}}, OffsetCase{"new_pillar", {-0.08f, 0.08f}},
+                    OffsetCase{"pack2_foreground_tiles_4", {-0.08f, 0.08f}},
+                    OffsetCase{"new_pillar_new_clouds_18", {-0.08f, 0.08f}},
+                    OffsetCase{"dove_bush_flying", {-0.08f, 0.08f}}, OffsetCase{"start_endless", {-0.08f, 0.08f}},
+                    OffsetCase{"furniture8", {-0.08f, 0.08f}}, OffsetCase{"furniture9", {0, 0}},
+                    OffsetCase{"stars_5", {0, 0}}, OffsetCase{"rainbow_9", {0.08f, -0.08f}},
+                    OffsetCase{"rainbow_13", {0.08f, 0}}, OffsetCase{"rainbow_11", {0, -0.08f}},
+                    OffsetCase{"rainbow_14", {0, -0.08f}}, OffsetCase{"rainbow_16", {0, 0}},
+                    OffsetCase{"background_clouds_1", {-0.08f, 0.08f}}, OffsetCase{"background_clouds_9", {0, 0}},
+                    OffsetCase{"new_clouds_17", {0.24f, -0.24f}}, OffsetCase{"new_clouds_20", {0.24f, -0.24f}},
+                    OffsetCase{"pillar_1", {-0.08f, 0.24f}}, OffsetCase{"pillar_4", {-0.24f, 0.08f}},
+                    OffsetCase{"pillar_7", {0, 0}}, OffsetCase{"tile21_b", {0, 0}}, OffsetCase{"Start_right", {0, 0}}));
 
 TEST(TileOffset, NewCloudsCentreOnTheirDrawnSize) {
     Sprite sprite;
@@ -111,6 +127,11 @@ TEST(TileMapPlacing, CopiesLandAtTheCellPlusOffsetAsChildrenOfTheChunk) {
     EXPECT_FLOAT_EQ(map.tileList2[6]->localRotation(), 90);
     for (int k : {0, 1, 2, 3}) EXPECT_EQ(map.tileList2[k], nullptr);
     EXPECT_EQ(map.getCurrentTilePosition(), (Vec2{0.16f, 0.64f - 0.32f}));
+    // A template that comes turned is turned further.
+    auto leaning = Template("leaning", 0);
+    leaning->setLocalRotation(30);
+    map.appendTiles(leaning.get(), 1, 90);
+    EXPECT_FLOAT_EQ(map.tileList2[7]->localRotation(), 120);
     // Moving the chunk moves its tiles.
     chunk.setPosition({10, 1, 0});
     EXPECT_FLOAT_EQ(map.tileList2[6]->position().x, 10);
@@ -194,7 +215,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, TileMapTidyUp,
                              // A neighbour on another layer does not enclose.
                              TidyCase{5, 5, "......###..#o#..###......", "......###..#o#..###......"},
                              // Too narrow for an interior.
-                             TidyCase{2, 4, "########", "########"}));
+                             TidyCase{2, 4, "########", "########"},
+                             // Wide and low, then narrow and tall: columns run to width - 2, rows to height - 2.
+                             TidyCase{6, 3, "##################", "#######xxxx#######"},
+                             TidyCase{3, 6, "##################", "####x##x##x##x####"}));
 
 TEST(TileMapCopy, KeepsTheDescriptionAndLeavesTheGridsBehind) {
     Object chunk("Chunk");

@@ -131,7 +131,7 @@ void TileMap::appendTiles(const Object* tile, int count, float rotation) {
                 continue;
             }
             auto copy = tile->CloneTree();
-            copy->setLocalRotation(rotation);
+            copy->setLocalRotation(copy->localRotation() + rotation);
             copy->setLocalPosition({p.x + o.x, p.y + o.y, z});
             // Shadows fall down-right whatever the tile's turn.
             if (rotation != 0)

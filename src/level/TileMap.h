@@ -43,7 +43,7 @@ public:
 
     void setSize(int w, int h);
     void appendTiles(const Object* tile, int count);
-    /// `rotation` in degrees, counter-clockwise.
+    /// `rotation` in degrees, counter-clockwise, on top of the template's own turn.
     void appendTiles(const Object* tile, int count, float rotation);
     Vec2 getCurrentTilePosition() const;
     /// Chunk-local position of cell k.
