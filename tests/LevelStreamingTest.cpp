@@ -15,6 +15,7 @@
 #include "platform/Random.h"
 #include "player/BirdController.h"
 #include "player/PlayerController.h"
+#include "screens/DovesCounterController.h"
 #include "services/GameServices.h"
 
 namespace soar {
@@ -134,6 +135,28 @@ TEST_F(LevelStreaming, ChoiceDrawsEveryCandidateOfTheBandAndNothingElse) {
     }
 }
 
+TEST_F(LevelStreaming, EachChoiceIsOneWholeNumberDrawnFromTheSharedGenerator) {
+    for (int d : {0, 3, 4, 5, 7, 10}) LibraryChunk(d);
+    // Candidates of each band in library order.
+    const std::vector<std::vector<std::string>> bands = {
+        {"d0", "d3"}, {"d3", "d4", "d5"}, {"d4", "d5", "d7"}, {"d5", "d7", "d10"}};
+    auto band = [](int i) { return i <= 5 ? 0 : i <= 9 ? 1 : i <= 12 ? 2 : 3; };
+    std::vector<std::string> expected, drawn;
+    Random::Seed(11);
+    for (int i = 0; i < 40; ++i) {
+        const auto& c = bands[band(i)];
+        expected.push_back(c[static_cast<std::size_t>(Random::Range(0, static_cast<int>(c.size())))]);
+    }
+    Random::Seed(11);
+    for (int i = 0; i < 40; ++i) {
+        std::string error;
+        Object* c = level->GetChunkForIndex(i, error);
+        ASSERT_TRUE(c) << error;
+        drawn.push_back(c->name);
+    }
+    EXPECT_EQ(drawn, expected);
+}
+
 TEST_F(LevelStreaming, AnEmptyBandGivesNoChunkAndSaysWhich) {
     LibraryChunk(0);
     std::string error;
@@ -195,6 +218,35 @@ TEST_F(LevelStreaming, ChunksShowWithinThreeUnitsOfTheirStretch) {
     EXPECT_EQ(level->chunks.size(), 10u);
 }
 
+TEST_F(LevelStreaming, TheRunningSumIsSinglePrecision) {
+    LibraryChunk(1);
+    // Past 2^23 a single-precision sum cannot take half steps: every half-unit chunk after the
+    // first long one starts and ends at 2^23, within reach of a player 3 units before it.
+    AddChunk({{0, 0}, {8388608.f - 0.16f, 0}});
+    for (int i = 0; i < 12; ++i) AddChunk({{0, 0}, {0.34f, 0}});
+    PlayerAt(8388605.f);
+    level->UpdateLevelChunks();
+    for (std::size_t k = 0; k < 13; ++k) EXPECT_TRUE(level->chunks[k]->activeSelf()) << k;
+    EXPECT_EQ(level->maxChunkListIndex, 12);
+}
+
+TEST_F(LevelStreaming, DovesComeOnlyToAChunkThatWasHidden) {
+    level->InitBirdsPool();
+    Object& c0 = AddChunk({{0, 0}, {0.84f, 0}, 0, {{0.16f, 0.32f, 0}}});
+    Object& c1 = AddChunk({{0, 0}, {0.84f, 0}, 0, {{0.16f, 0.32f, 0}}});
+    for (int i = 0; i < 8; ++i) AddChunk({{0, 0}, {4.84f, 0}});
+    for (Object* c : level->chunks) level->PlaceChunk(*c);
+    // Something else has shown the first chunk already.
+    c0.SetActive(true);
+    PlayerAt(0);
+    level->UpdateLevelChunks();
+    EXPECT_TRUE(c0.activeSelf());
+    EXPECT_TRUE(c1.activeSelf());
+    EXPECT_EQ(level->maxChunkListIndex, 2);
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_NEAR(Shown()[0]->position().x, 1 + 0.16f, 1e-6);
+}
+
 TEST_F(LevelStreaming, DovesComeOnlyTheFirstTimeAChunkShows) {
     level->InitBirdsPool();
     AddChunk({{0, 0}, {0.84f, 0}});
@@ -246,6 +298,19 @@ TEST_F(LevelStreaming, NothingStreamsOnceThePlayerIsAwake) {
     EXPECT_TRUE(c0.activeSelf());
 }
 
+TEST_F(LevelStreaming, NothingMoreHappensWhileTheReloadIsPending) {
+    Object& c0 = AddChunk({{0, 0}, {0.84f, 0}});
+    for (int i = 0; i < 8; ++i) AddChunk({{0, 0}, {0.84f, 0}});
+    PlayerAt(0);
+    level->asyncOp = std::make_shared<AsyncOperation>();
+    level->Update();
+    EXPECT_FALSE(c0.activeSelf());
+    EXPECT_EQ(level->maxChunkListIndex, -1);
+    level->asyncOp.reset();
+    level->Update();
+    EXPECT_TRUE(c0.activeSelf());
+}
+
 TEST_F(LevelStreaming, PoolCapsTheDovesAtFifteenInSlotOrder) {
     level->InitBirdsPool();
     ASSERT_EQ(level->birdPool.size(), 15u);
@@ -259,6 +324,10 @@ TEST_F(LevelStreaming, PoolCapsTheDovesAtFifteenInSlotOrder) {
     ASSERT_EQ(Shown().size(), 15u);
     for (int i = 0; i < 15; ++i) EXPECT_NEAR(level->birdPool[i]->position().x, 0.16f * i, 1e-6) << i;
     EXPECT_EQ(level->GetAvailableBird(), nullptr);
+    // A follower that hides itself is the next one free, whatever its place in the pool.
+    level->birdPool[9]->SetActive(false);
+    level->birdPool[4]->SetActive(false);
+    EXPECT_EQ(level->GetAvailableBird(), level->birdPool[4]);
 }
 
 struct BirdCase {
@@ -309,11 +378,14 @@ INSTANTIATE_TEST_SUITE_P(
                     BirdCase{"penguin", "penguin", 0.05f}, BirdCase{"Owl", "dove", 0}, BirdCase{"", "dove", 0},
                     BirdCase{"eagle", "dove", 0}));
 
-TEST_F(LevelStreaming, DoveCollectedCountsForTheRun) {
+TEST_F(LevelStreaming, DoveCollectedCountsForTheRunAndThenTellsTheCounter) {
+    auto& counter = game.scene().CreateObject("Doves").AddBehaviour<DovesCounterController>();
+    level->dovesCounter = &counter;
     LevelController::instance = level;
     GameController::instance->doveCollectedInLevel = 4;
     LevelController::DoveCollected();
     EXPECT_EQ(GameController::instance->doveCollectedInLevel, 5);
+    EXPECT_EQ(counter.shown, 5);
     LevelController::instance = nullptr;
 }
 
