@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "TestSupport.h"
@@ -426,6 +427,245 @@ TEST(Headless, SameSeedAndScriptGiveTheSameRun) {
     Vec3 a = RunScripted(42), b = RunScripted(42), c = RunScripted(43);
     EXPECT_EQ(a, b);
     EXPECT_NE(a, c);
+}
+
+TEST(Routines, ARoutineMayStartOthersWhileItRuns) {
+    HeadlessGame game;
+    Scene& s = game.scene();
+    Object& owner = s.CreateObject("owner");
+    std::vector<std::string> events;
+    auto inner = [&events](int n) -> Routine {
+        co_await NextFrame{};
+        events.push_back("inner " + std::to_string(n));
+    };
+    auto outer = [&]() -> Routine {
+        co_await NextFrame{};
+        // Enough new routines to make the scene's list grow while this one is being resumed.
+        for (int i = 0; i < 8; ++i) s.StartRoutine(&owner, inner(i));
+        co_await NextFrame{};
+        events.push_back("outer");
+    };
+    s.StartRoutine(&owner, outer());
+    game.Step(4);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "outer"), 1);
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const std::string& e) { return e.rfind("inner", 0) == 0; }),
+              8);
+}
+
+// Notes every notice and whether the colliders it names still exist.
+struct RemovingProbe : BehaviourOf<RemovingProbe> {
+    bool removeOnHit = false;
+    int notices = 0;
+    int stale = 0;
+    static bool Attached(const Collider2D* c) {
+        if (!c) return false;
+        for (auto& own : c->object().colliders())
+            if (own.get() == c) return true;
+        return false;
+    }
+    void OnCollisionEnter2D(const Collision2D& c) override {
+        ++notices;
+        if (!Attached(c.collider) || !Attached(c.otherCollider)) ++stale;
+        if (removeOnHit) object().RemoveColliders();
+    }
+};
+
+TEST(Physics, NoticesAboutCollidersRemovedInAnEarlierNoticeAreDropped) {
+    RemovingProbe* ball = nullptr;
+    std::vector<RemovingProbe*> floors;
+    HeadlessGame game([&](Scene& s) {
+        Object& b = Ball(s, {0, 0.3f});
+        ball = &b.AddBehaviour<RemovingProbe>();
+        ball->removeOnHit = true;
+        // The ball lands on the seam of two floors, so one step brings two contacts.
+        for (float x : {-0.5f, 0.5f}) floors.push_back(&Block(s, "floor", {x, 0}, {1, 0.1f}).AddBehaviour<RemovingProbe>());
+    });
+    game.Step(60);
+    EXPECT_EQ(ball->notices, 1);
+    EXPECT_EQ(ball->stale + floors[0]->stale + floors[1]->stale, 0);
+    EXPECT_GE(floors[0]->notices + floors[1]->notices, 1);
+    EXPECT_LT(game.scene().Find("ball")->position().y, -0.2f) << "without a collider the ball falls through";
+}
+
+TEST(Physics, CollidersRemovedFromAnObjectOnItsWayOutLeaveTheWorld) {
+    Object* tile = nullptr;
+    HeadlessGame game([&](Scene& s) {
+        Object& chunk = s.CreateObject("chunk");
+        tile = &chunk.CreateChild("tile");
+        tile->AddBoxCollider({1, 0.1f});
+        chunk.CreateChild("other").AddBoxCollider({0.1f, 0.1f}, {3, 0});
+    });
+    game.Step();
+    ASSERT_EQ(game.scene().physics().fixtureCount(), 2);
+    game.scene().Destroy(*tile);
+    tile->RemoveColliders();
+    game.Step();
+    EXPECT_EQ(game.scene().physics().fixtureCount(), 1);
+    Object& ball = Ball(game.scene(), {0, 0.3f});
+    game.Step(40);
+    EXPECT_LT(ball.position().y, -0.2f);
+}
+
+struct UpdateCounter : BehaviourOf<UpdateCounter> {
+    int updates = 0;
+    void Update() override { ++updates; }
+};
+
+TEST(Objects, ATreeAddedUnderAHiddenParentIsHiddenAllTheWayDown) {
+    Object* hidden = nullptr;
+    HeadlessGame game([&](Scene& s) {
+        hidden = &s.CreateObject("hidden");
+        hidden->SetActive(false);
+    });
+    auto tree = std::make_unique<Object>("tree");
+    Object& leaf = tree->CreateChild("leaf");
+    auto& counter = leaf.AddBehaviour<UpdateCounter>();
+    hidden->AddChild(std::move(tree));
+    EXPECT_FALSE(leaf.activeInHierarchy());
+    game.Step(3);
+    EXPECT_EQ(counter.updates, 0);
+    hidden->SetActive(true);
+    EXPECT_TRUE(leaf.activeInHierarchy());
+    game.Step(3);
+    EXPECT_GT(counter.updates, 0);
+}
+
+// A persistent object's pending work is counted in the time it has left, across a scene change.
+TEST(Scenes, APersistentObjectKeepsItsTimersRoutinesAndDelayedRemovals) {
+    test::TempDir dir;
+    Log::SetQuiet(true);
+    Runtime rt(test::HeadlessOptions(dir.path()));
+    Object* keeper = nullptr;
+    Object* fading = nullptr;
+    std::vector<std::string> events;
+    auto waiter = [&events]() -> Routine {
+        co_await WaitSeconds{1.0};
+        events.push_back("routine");
+    };
+    rt.RegisterScene("A", [&](Scene& s) {
+        keeper = &s.CreateObject("keeper");
+        fading = &keeper->CreateChild("fading");
+        s.DontDestroyOnLoad(*keeper);
+    });
+    rt.RegisterScene("B", [](Scene&) {});
+    rt.LoadScene("A");
+    rt.ApplySceneChange();
+    for (int i = 0; i < 10; ++i) rt.Frame(0.1);  // scene A is a second old
+    Scene& a = rt.scene();
+    a.Invoke(keeper, 1.0f, [&events] { events.push_back("invoke"); });
+    a.StartRoutine(keeper, waiter());
+    a.Destroy(*fading, 1.0f);
+    for (int i = 0; i < 5; ++i) rt.Frame(0.1);
+    rt.LoadScene("B");
+    rt.Frame(0.1);  // the change happens at the end of this frame: half a second was left
+    ASSERT_EQ(rt.scene().name(), "B");
+    ASSERT_EQ(keeper->scene(), &rt.scene());
+    for (int i = 0; i < 3; ++i) rt.Frame(0.1);
+    EXPECT_TRUE(events.empty());
+    EXPECT_NE(keeper->FindChild("fading"), nullptr);
+    for (int i = 0; i < 3; ++i) rt.Frame(0.1);
+    EXPECT_EQ(events, (std::vector<std::string>{"invoke", "routine"}));
+    EXPECT_EQ(keeper->FindChild("fading"), nullptr);
+}
+
+TEST(Scenes, APersistentBodyKeepsItsVelocity) {
+    test::TempDir dir;
+    Log::SetQuiet(true);
+    Runtime rt(test::HeadlessOptions(dir.path()));
+    Object* ball = nullptr;
+    rt.RegisterScene("A", [&](Scene& s) {
+        ball = &Ball(s, {0, 0});
+        s.DontDestroyOnLoad(*ball);
+    });
+    rt.RegisterScene("B", [](Scene&) {});
+    rt.LoadScene("A");
+    rt.ApplySceneChange();
+    for (int i = 0; i < 25; ++i) rt.Frame(0.02);  // falls for half a second
+    float falling = ball->body()->velocity().y;
+    ASSERT_LT(falling, -4.f);
+    rt.LoadScene("B");
+    rt.ApplySceneChange();
+    EXPECT_NEAR(ball->body()->velocity().y, falling, 1e-4f);
+    rt.Frame(0.02);
+    EXPECT_LT(ball->body()->velocity().y, falling);
+}
+
+// Work that a scene's builder schedules counts from the scene's own start, like everything else in it.
+TEST(Scenes, TimersSetWhileASceneIsBuiltRunOnItsOwnClock) {
+    for (bool background : {false, true}) {
+        SCOPED_TRACE(background ? "loaded in the background" : "loaded at once");
+        test::TempDir dir;
+        Log::SetQuiet(true);
+        Runtime rt(test::HeadlessOptions(dir.path()));
+        std::vector<std::string> events;
+        auto waiter = [&events]() -> Routine {
+            co_await WaitSeconds{0.5};
+            events.push_back("routine");
+        };
+        rt.RegisterScene("A", [](Scene&) {});
+        rt.RegisterScene("B", [&](Scene& s) {
+            s.Invoke(nullptr, 0.5f, [&events] { events.push_back("invoke"); });
+            s.StartRoutine(nullptr, waiter());
+        });
+        rt.LoadScene("A");
+        rt.ApplySceneChange();
+        for (int i = 0; i < 30; ++i) rt.Frame(0.1);  // scene A is three seconds old
+        if (background) rt.LoadSceneAsync("B");
+        else rt.LoadScene("B");
+        while (rt.scene().name() != "B") rt.Frame(0.1);
+        for (int i = 0; i < 4; ++i) rt.Frame(0.1);
+        EXPECT_TRUE(events.empty());
+        for (int i = 0; i < 2; ++i) rt.Frame(0.1);
+        EXPECT_EQ(events, (std::vector<std::string>{"invoke", "routine"}));
+    }
+}
+
+// Reads input where the player does: in the physics step.
+struct InputWatcher : BehaviourOf<InputWatcher> {
+    std::vector<long> touchFrames, keyFrames;
+    void FixedUpdate() override {
+        Input& in = Runtime::Get().input();
+        for (const Touch& t : in.touches())
+            if (t.phase == TouchPhase::Began || t.phase == TouchPhase::Stationary || t.phase == TouchPhase::Moved)
+                touchFrames.push_back(Time::frameCount());
+        if (in.GetKey(Key::Right)) keyFrames.push_back(Time::frameCount());
+    }
+};
+
+// A tap quicker than a frame (a touchpad's tap-to-click, say) still counts as held for one frame.
+TEST(Headless, APressAndReleaseWithinOneFrameIsHeldForThatFrame) {
+    std::string error;
+    auto script = InputScript::Parse("10 touch down 0 75% 50%\n10 touch up 0\n"
+                                     "20 key down Right\n20 key up Right\n"
+                                     "30 mouse down 10 10\n30 mouse up\n",
+                                     error);
+    ASSERT_TRUE(script) << error;
+    InputWatcher* watcher = nullptr;
+    HeadlessGame game([&](Scene& s) { watcher = &s.CreateObject("w").AddBehaviour<InputWatcher>(); });
+    game.runtime->SetInputScript(*script);
+    ASSERT_EQ(Time::frameCount(), 0);
+    Input& in = game.runtime->input();
+    std::vector<TouchPhase> tapPhases;
+    bool pressed = false, released = false;
+    for (long f = 1; f <= 40; ++f) {
+        game.Step();
+        if (f == 10 || f == 11)
+            for (const Touch& t : in.touches()) tapPhases.push_back(t.phase);
+        if (f == 20) {
+            EXPECT_TRUE(in.GetKeyDown(Key::Right));
+            EXPECT_FALSE(in.GetKeyUp(Key::Right));
+        }
+        if (f == 21) EXPECT_TRUE(in.GetKeyUp(Key::Right));
+        if (f == 30) pressed = in.pointerPressed(), released = in.pointerReleased();
+    }
+    // A click counts as a touch too.
+    EXPECT_EQ(watcher->touchFrames, (std::vector<long>{10, 30}));
+    EXPECT_EQ(watcher->keyFrames, std::vector<long>{20});
+    EXPECT_EQ(tapPhases, (std::vector<TouchPhase>{TouchPhase::Began, TouchPhase::Ended}));
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(released);
+    EXPECT_TRUE(in.touches().empty());
+    EXPECT_FALSE(in.GetKey(Key::Right));
 }
 
 }  // namespace

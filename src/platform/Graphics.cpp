@@ -323,7 +323,7 @@ bool Graphics::PollEvents(Input& input, Runtime& runtime) {
                 if (e.button.button != SDL_BUTTON_LEFT) break;
                 input.PointerMove(mouse(e.button.x, e.button.y));
                 input.PointerUp();
-                if (e.button.which != SDL_TOUCH_MOUSEID) input.TouchUp(0);
+                if (e.button.which != SDL_TOUCH_MOUSEID) input.ReleaseTouch(0);
                 break;
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
@@ -332,7 +332,7 @@ bool Graphics::PollEvents(Input& input, Runtime& runtime) {
                 int id = static_cast<int>(e.tfinger.fingerId % 1000000) + 1;
                 if (e.type == SDL_FINGERDOWN) input.TouchDown(id, p);
                 else if (e.type == SDL_FINGERMOTION) input.TouchMove(id, p);
-                else input.TouchUp(id);
+                else input.ReleaseTouch(id);
                 break;
             }
             case SDL_TEXTINPUT: input.AddText(e.text.text); break;

@@ -2,6 +2,7 @@
 // One frame's input snapshot: touches, the primary pointer, keys and typed text.
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Math.h"
@@ -35,10 +36,15 @@ public:
     // Fed by the backend -------------------------------------------------------
     /// Starts a frame: phases advance (Began→Stationary, Ended dropped), "down" flags clear.
     void BeginFrame();
+    /// A key that goes down and up within one frame counts as held for that frame and is released
+    /// at the start of the next, so readers in the physics step still see it.
     void SetKey(Key k, bool held);
     void TouchDown(int id, Vec2 position);
     void TouchMove(int id, Vec2 position);
     void TouchUp(int id, bool canceled = false);
+    /// What the backends call to lift a finger: as TouchUp, but a touch that began this frame stays
+    /// Began and ends at the start of the next, so a tap shorter than a frame still counts.
+    void ReleaseTouch(int id, bool canceled = false);
     void PointerDown(Vec2 position);
     void PointerMove(Vec2 position);
     void PointerUp();
@@ -47,7 +53,9 @@ public:
 
 private:
     std::vector<Touch> touches_;
-    std::array<bool, static_cast<int>(Key::Count)> held_{}, down_{}, up_{};
+    std::array<bool, static_cast<int>(Key::Count)> held_{}, down_{}, up_{}, releaseNextFrame_{};
+    // Touches that began and ended within the last frame: finger id and whether it was cancelled.
+    std::vector<std::pair<int, bool>> endNextFrame_;
     bool pointerHeld_ = false, pointerPressed_ = false, pointerReleased_ = false;
     Vec2 pointerPosition_;
     std::string text_;

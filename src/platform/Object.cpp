@@ -28,7 +28,7 @@ Object& Object::AddChild(std::unique_ptr<Object> child) {
     if (c.scene_ && c.scene_ != scene_) c.DetachFrom(c.scene_);
     c.parent_ = this;
     children_.push_back(std::move(child));
-    c.activeInHierarchy_ = !c.activeSelf_;  // force the refresh below to walk the subtree
+    c.activeInHierarchy_ = !(activeInHierarchy_ && c.activeSelf_);  // force the refresh below to walk the subtree
     c.RefreshActive(activeInHierarchy_);
     if (scene_ && c.scene_ != scene_) c.AttachTo(scene_);
     else if (scene_) scene_->physics().MarkDirty(c);
@@ -216,8 +216,8 @@ Collider2D& Object::AddPolygonCollider(std::vector<Vec2> pts, bool trigger) {
 }
 
 void Object::RemoveColliders() {
-    for (auto& c : colliders_) c->setEnabled(false);
-    if (scene_) scene_->physics().Sync();
+    // Straight out of the world: a sync would skip an object already on its way out.
+    if (scene_) scene_->physics().ForgetColliders(*this);
     colliders_.clear();
 }
 

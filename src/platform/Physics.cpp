@@ -305,9 +305,20 @@ void Physics::Forget(Object& top) {
     for (Object* n : nodes) ForgetNode(*n);
 }
 
+void Physics::ForgetColliders(Object& o) {
+    for (auto& c : o.colliders_) {
+        DestroyFixture(*c);
+        for (PendingContact& pc : delivering_)
+            if (pc.a == c.get() || pc.b == c.get()) pc.a = pc.b = nullptr;
+    }
+}
+
 void Physics::ForgetNode(Object& n) {
     for (auto& c : n.colliders_) DestroyFixture(*c);
     if (n.body_ && n.body_->body_) {
+        // Kept for when the body is made again in another world (a persistent object's new scene).
+        n.body_->velocity_ = n.body_->velocity();
+        n.body_->angularVelocity_ = n.body_->angularVelocity();
         world_->DestroyBody(n.body_->body_);
         n.body_->body_ = nullptr;
         std::erase(dynamicBodies_, n.body_.get());
@@ -338,33 +349,39 @@ void Physics::Step(float seconds) {
 }
 
 void Physics::DeliverContacts() {
-    std::vector<PendingContact> batch;
-    batch.swap(pending_);
-    auto notify = [](Object& target, auto&& call) {
+    delivering_.clear();
+    delivering_.swap(pending_);
+    // A handler may remove colliders that later notices name; those notices are then dropped.
+    auto notify = [](Object& target, const PendingContact& pc, auto&& call) {
         // Behaviours may add or remove behaviours while handling the notice.
         std::vector<Behaviour*> list;
         for (auto& b : target.behaviours()) list.push_back(b.get());
         for (Behaviour* b : list)
-            if (b->enabled && !target.destroyed()) call(*b);
+            if (pc.a && b->enabled && !target.destroyed()) call(*b);
     };
-    auto deliver = [&](Collider2D& self, Collider2D& other, const PendingContact& pc) {
+    auto deliver = [&](const PendingContact& pc, bool fromA) {
+        if (!pc.a) return;
+        Collider2D& self = fromA ? *pc.a : *pc.b;
+        Collider2D& other = fromA ? *pc.b : *pc.a;
         Object& owner = self.object();
         Object& holder = HolderOf(owner);
         Object* targets[2] = {&owner, &holder != &owner ? &holder : nullptr};
         for (Object* t : targets) {
-            if (!t || t->destroyed()) continue;
+            if (!t || t->destroyed() || !pc.a) continue;
             if (pc.trigger) {
-                notify(*t, [&](Behaviour& b) { b.OnTriggerEnter2D(other); });
+                notify(*t, pc, [&](Behaviour& b) { b.OnTriggerEnter2D(other); });
             } else {
                 Collision2D col{&self, &other, &other.object(), pc.points};
-                notify(*t, [&](Behaviour& b) { b.OnCollisionEnter2D(col); });
+                notify(*t, pc, [&](Behaviour& b) { b.OnCollisionEnter2D(col); });
             }
         }
     };
-    for (auto& pc : batch) {
-        deliver(*pc.a, *pc.b, pc);
-        deliver(*pc.b, *pc.a, pc);
+    // Nothing adds to this list while it is handed out, so references into it hold.
+    for (const PendingContact& pc : delivering_) {
+        deliver(pc, true);
+        deliver(pc, false);
     }
+    delivering_.clear();
 }
 
 Collider2D* Physics::OverlapPoint(Vec2 p) {

@@ -42,6 +42,9 @@ public:
     void TransformChanged(Object& object);
     /// Removes everything the engine holds for the object's subtree.
     void Forget(Object& object);
+    /// Takes the object's own colliders out of the world now, and every notice still to come about
+    /// them, before the colliders themselves go.
+    void ForgetColliders(Object& object);
     b2World& world() { return *world_; }
 
 private:
@@ -68,6 +71,8 @@ private:
         std::vector<ContactPoint> points;
     };
     std::vector<PendingContact> pending_;
+    // The notices being handed out; a pair whose collider is removed meanwhile is cleared to nulls.
+    std::vector<PendingContact> delivering_;
     friend class Listener;
 };
 

@@ -42,6 +42,10 @@ public:
     ~Routine() { Reset(); }
 
     bool done() const { return !handle_ || handle_.done(); }
+    /// Moves a pending wait for seconds along with a clock that starts over.
+    void ShiftClock(double seconds) {
+        if (!done()) handle_.promise().wakeTime += seconds;
+    }
     /// Resumes when its wait is over; returns whether it is still running.
     bool Step(double now) {
         if (done()) return false;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <unordered_set>
 
 #include "platform/Audio.h"
 #include "platform/Graphics.h"
@@ -116,23 +117,36 @@ std::shared_ptr<AsyncOperation> Runtime::LoadSceneAsync(const std::string& name)
 }
 
 void Runtime::BuildPendingScene() {
+    pendingBuiltAt_ = sceneTime();
     pendingScene_ = std::make_unique<Scene>(*this, pendingName_);
     builders_[pendingName_](*pendingScene_);
 }
 
 void Runtime::SwapToPending() {
     std::unique_ptr<Scene> next = std::move(pendingScene_);
+    // The new scene's clock starts at 0, and so does what its builder scheduled.
+    next->ShiftClock(-pendingBuiltAt_);
     // Persistent roots move over; their engine bodies are rebuilt in the new world.
     std::vector<std::unique_ptr<Object>> keep;
+    std::unordered_set<const Object*> kept;
     for (std::size_t i = 0; i < scene_->roots_.size();) {
         Object& r = *scene_->roots_[i];
         if (r.persistent_ && !r.destroyed()) {
+            std::vector<const Object*> stack{&r};
+            while (!stack.empty()) {
+                const Object* o = stack.back();
+                stack.pop_back();
+                kept.insert(o);
+                for (auto& c : o->children()) stack.push_back(c.get());
+            }
             r.DetachFrom(scene_.get());
             keep.push_back(scene_->TakeRoot(r));
         } else {
             ++i;
         }
     }
+    // Their timers, routines and delayed removals keep the time they had left.
+    next->TakeScheduled(*scene_, kept, -sceneTime());
     // The old scene ends first, so its objects let go of singletons before the new ones start.
     scene_.reset();
     for (auto it = keep.rbegin(); it != keep.rend(); ++it) {
@@ -178,7 +192,7 @@ void Runtime::ApplyInputScript() {
                 break;
             case K::TouchDown: input_.TouchDown(e.touchId, p); break;
             case K::TouchMove: input_.TouchMove(e.touchId, p); break;
-            case K::TouchUp: input_.TouchUp(e.touchId); break;
+            case K::TouchUp: input_.ReleaseTouch(e.touchId); break;
             case K::MouseDown:
                 input_.PointerDown(p);
                 input_.TouchDown(0, p);
@@ -189,7 +203,7 @@ void Runtime::ApplyInputScript() {
                 break;
             case K::MouseUp:
                 input_.PointerUp();
-                input_.TouchUp(0);
+                input_.ReleaseTouch(0);
                 break;
             case K::Text: input_.AddText(e.text); break;
             case K::Quit: Quit(0); break;
@@ -270,13 +284,15 @@ int Runtime::Run(long maxFrames) {
     }
     Uint64 freq = SDL_GetPerformanceFrequency();
     Uint64 last = SDL_GetPerformanceCounter();
-    Uint64 period = options_.targetFrameRate > 0 ? freq / options_.targetFrameRate : 0;
-    Uint64 deadline = last + period;
+    auto periodOf = [&] { return options_.targetFrameRate > 0 ? freq / options_.targetFrameRate : 0; };
+    Uint64 deadline = last + periodOf();
     for (long n = 0; !quit_ && (maxFrames <= 0 || n < maxFrames); ++n) {
         Uint64 now = SDL_GetPerformanceCounter();
         double dt = static_cast<double>(now - last) / freq;
         last = now;
         Frame(std::min(dt, 0.25));
+        // The game may ask for another rate at any frame.
+        Uint64 period = periodOf();
         if (!period) continue;
         // Vsync paces most displays; this keeps the rate where it does not: sleep to just short of the
         // frame's deadline, then yield until it comes, and start over after a stall.

@@ -110,6 +110,9 @@ public:
     /// Draws the current scene and writes it to a PNG; false with a log line on failure.
     bool SaveScreenshot(const std::filesystem::path& file);
     void SetFullscreen(bool on);
+    /// Frames a second the windowed loop keeps to (0 = as fast as vsync allows); headless frames ignore it.
+    int targetFrameRate() const { return options_.targetFrameRate; }
+    void setTargetFrameRate(int fps) { options_.targetFrameRate = fps < 0 ? 0 : fps; }
     /// Per-frame times in milliseconds, when recording is on.
     void RecordFrameTimes(bool on) { recordFrameTimes_ = on; }
     const std::vector<float>& frameTimes() const { return frameTimes_; }
@@ -157,6 +160,8 @@ private:
     std::string pendingName_;
     std::shared_ptr<AsyncOperation> pendingOp_;
     bool pendingReady_ = false;
+    // The old scene's clock when the pending scene was built: what its builder scheduled counts from there.
+    double pendingBuiltAt_ = 0;
     bool quit_ = false;
     int exitStatus_ = 0;
 

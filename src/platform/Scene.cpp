@@ -181,11 +181,10 @@ void Scene::RunTimers(double now) {
     for (auto& t : due)
         if (!t.owner || !t.owner->destroyed()) t.fn();
 
-    for (std::size_t i = 0; i < routines_.size();) {
-        auto& r = routines_[i];
-        bool alive = !(r.owner && r.owner->destroyed()) && r.routine.Step(now);
-        if (!alive) routines_.erase(routines_.begin() + static_cast<long>(i));
-        else ++i;
+    for (auto it = routines_.begin(); it != routines_.end();) {
+        bool alive = !(it->owner && it->owner->destroyed()) && it->routine.Step(now);
+        if (!alive) it = routines_.erase(it);
+        else ++it;
     }
 }
 
@@ -195,6 +194,41 @@ std::unique_ptr<Object> Scene::TakeRoot(Object& root) {
     auto owned = std::move(*it);
     roots_.erase(it);
     return owned;
+}
+
+void Scene::ShiftClock(double seconds) {
+    for (auto& t : timers_) t.when += seconds;
+    for (auto& d : destroys_) d.when += seconds;
+    for (auto& r : routines_) r.routine.ShiftClock(seconds);
+}
+
+void Scene::TakeScheduled(Scene& from, const std::unordered_set<const Object*>& nodes, double seconds) {
+    auto ours = [&](const Object* o) { return o && nodes.count(o) != 0; };
+    for (auto it = from.timers_.begin(); it != from.timers_.end();) {
+        if (!ours(it->owner)) {
+            ++it;
+            continue;
+        }
+        it->when += seconds;
+        timers_.push_back(std::move(*it));
+        it = from.timers_.erase(it);
+    }
+    for (auto it = from.destroys_.begin(); it != from.destroys_.end();) {
+        if (!ours(it->object)) {
+            ++it;
+            continue;
+        }
+        destroys_.push_back({it->object, it->when + seconds});
+        it = from.destroys_.erase(it);
+    }
+    for (auto it = from.routines_.begin(); it != from.routines_.end();) {
+        auto next = std::next(it);
+        if (ours(it->owner)) {
+            it->routine.ShiftClock(seconds);
+            routines_.splice(routines_.end(), from.routines_, it);
+        }
+        it = next;
+    }
 }
 
 void Scene::DestroyNow(Object& o) {

@@ -1,9 +1,11 @@
 #pragma once
 // A scene: its objects, its physics world, its camera, its timers and routines.
 #include <functional>
+#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/Object.h"
@@ -83,6 +85,10 @@ private:
     void Register(Object& o);
     void Unregister(Object& o);
     std::unique_ptr<Object> TakeRoot(Object& root);
+    /// Moves every timer, routine and delayed removal `seconds` along this scene's clock.
+    void ShiftClock(double seconds);
+    /// Takes over `from`'s timers, routines and delayed removals that belong to `nodes`, shifted by `seconds`.
+    void TakeScheduled(Scene& from, const std::unordered_set<const Object*>& nodes, double seconds);
     void DestroyNow(Object& object);
     template <class Fn>
     void ForEachLiveBehaviour(Fn&& fn);
@@ -113,7 +119,8 @@ private:
         Object* owner;
         Routine routine;
     };
-    std::vector<RoutineEntry> routines_;
+    // A list, so that a routine may start others while it is being resumed.
+    std::list<RoutineEntry> routines_;
 };
 
 }  // namespace soar
