@@ -86,6 +86,17 @@ TEST_F(GameControllerTest, FreshInstallStartsWithDefaults) {
     EXPECT_FLOAT_EQ(gc.music->volume, 0.3f);
 }
 
+TEST_F(GameControllerTest, StartUpAsksThePlatformForSixtyFramesASecond) {
+    RuntimeOptions o = test::HeadlessOptions(dir.path());
+    o.targetFrameRate = 30;
+    runtime = std::make_unique<Runtime>(o);
+    runtime->RegisterScene("Title", [](Scene& s) { GameController::Create(s); });
+    ASSERT_EQ(runtime->targetFrameRate(), 30);
+    runtime->LoadScene("Title");
+    runtime->ApplySceneChange();
+    EXPECT_EQ(runtime->targetFrameRate(), 60);
+}
+
 struct SwitchCase {
     std::optional<std::string> stored;  // nullopt: the key is absent
     bool storedAsInt;

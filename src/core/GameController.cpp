@@ -15,6 +15,7 @@ constexpr int kAdTimerCap = 1000;
 // Frames over which the music fades back in after a full-screen ad.
 constexpr int kMusicRampFrames = 20;
 constexpr const char* kMusicClip = "music/background";
+constexpr int kFrameRate = 60;
 
 Preferences& Prefs() { return Runtime::Get().preferences(); }
 }  // namespace
@@ -41,8 +42,8 @@ void GameController::Init() {
     music = &object().AddAudioSource(Runtime::Get().resources().LoadClip(kMusicClip));
     music->loop = true;
     music->volume = musicCurrentVolume;
-    // The title screen starts the music. The 60 fps the game wants is the runtime's default
-    // target frame rate; the platform offers no further call to ask for it.
+    // The title screen starts the music.
+    Runtime::Get().setTargetFrameRate(kFrameRate);
     GameCenterSingleton::Initialize();
 }
 
