@@ -75,10 +75,69 @@ TEST(DoveWake, WokenByACrashedBirdItChirpsFleesAndEarnsNothing) {
     d.object().setPosition({0.5f, 0, 1.8f});
     d.stage.Step();
     EXPECT_EQ(d.dove->currentState, BS::Flying);
+    EXPECT_EQ(d.dove->audio->playCount(), 1);
+    EXPECT_EQ(GameController::instance->doveCollectedInLevel, 0);
     EXPECT_EQ(d.stage.level->dovesCountInARow, 4);
     d.stage.Step();
     EXPECT_GT(d.body().velocity().x, 0.f) << "away from the bird";
 }
+
+struct ChirpPlayCase {
+    bool sfx;
+    int plays;
+};
+
+class DoveWakeChirp : public testing::TestWithParam<ChirpPlayCase> {};
+
+TEST_P(DoveWakeChirp, OnceOnWakingAndOnlyWithEffectsOn) {
+    const ChirpPlayCase c = GetParam();
+    PlayerStage::Options o;
+    o.sfx = c.sfx;
+    DoveStage d({1, 0}, o);
+    EXPECT_EQ(d.dove->audio->playCount(), 0) << "roosting out of reach";
+    d.object().setPosition({0.4f, 0, 1.8f});
+    d.stage.Step();
+    ASSERT_EQ(d.dove->currentState, BS::Flying);
+    EXPECT_EQ(GameController::instance->doveCollectedInLevel, 1) << "one point";
+    d.stage.Step(20);  // following close by
+    EXPECT_EQ(d.dove->audio->playCount(), c.plays);
+    EXPECT_EQ(GameController::instance->doveCollectedInLevel, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, DoveWakeChirp, testing::Values(ChirpPlayCase{true, 1}, ChirpPlayCase{false, 0}));
+
+TEST(DovePaused, NothingHappensWhileTheTimeScaleIsZero) {
+    DoveStage d({3, 0});
+    d.stage.level->dovesCountInARow = 5;
+    Time::setTimeScale(0);
+    d.object().setPosition({0.2f, 0, 1.8f});  // in reach
+    d.stage.Step(3);
+    EXPECT_EQ(d.dove->currentState, BS::Idle);
+    d.object().setPosition({-4, 0, 1.8f});  // left behind
+    d.stage.Step(3);
+    EXPECT_TRUE(d.object().activeSelf());
+    EXPECT_EQ(d.stage.level->dovesCountInARow, 5);
+    Time::setTimeScale(1);
+    d.stage.Step();
+    EXPECT_FALSE(d.object().activeSelf());
+    EXPECT_EQ(d.stage.level->dovesCountInARow, 0);
+}
+
+// The drag wears off by 0.004 a second of the frame's own time, whatever the frame rate.
+class DoveDrag : public testing::TestWithParam<double> {};
+
+TEST_P(DoveDrag, WearsOffByTheFrameTime) {
+    const double frame = GetParam();
+    DoveStage d({1, 0});
+    d.Follow();
+    const float before = d.dove->drag;
+    d.stage.runtime->Frame(frame);
+    EXPECT_NEAR(d.dove->drag, before - 0.004f * static_cast<float>(frame), 1e-7f);
+    d.stage.runtime->Frame(frame);
+    EXPECT_NEAR(d.dove->drag, before - 0.008f * static_cast<float>(frame), 1e-7f);
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameTimes, DoveDrag, testing::Values(0.02, 1.0 / 60, 0.05, 0.1));
 
 TEST(DoveChase, PullsTowardTheBirdWithDragThatWearsOff) {
     DoveStage d({1, 0});

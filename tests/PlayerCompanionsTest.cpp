@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "PlayerTestStage.h"
+#include "platform/Settings.h"
 #include "player/ShadowController.h"
 #include "player/SleepParticleController.h"
 #include "player/SmackController.h"
@@ -137,6 +138,44 @@ TEST(TouchTutorial, ShowsTwoFingersInTheBottomCornersUntilTheTakeOff) {
     stage.Step(10);
     EXPECT_FALSE(t.left->renderer()->enabled);
 }
+
+struct TutorialPlatformCase {
+    const char* platform;
+    bool web;
+    float rightOffset;
+};
+
+class TouchTutorialPlatform : public testing::TestWithParam<TutorialPlatformCase> {};
+
+TEST_P(TouchTutorialPlatform, TheWebPageShowsAPointerAndRunsTheRightOneFurtherAhead) {
+    const TutorialPlatformCase c = GetParam();
+    SpriteArray fingers, pointers;
+    PlayerStage stage([&](Scene&, PlayerStage& st) {
+        Runtime::Get().settings().Set("platform", c.platform);
+        fingers = MakeFrames("test_finger", 5);
+        pointers = MakeFrames("test_pointer", 5);
+        st.rig.tutorial->animFrames = fingers;
+        st.rig.tutorial->webAnimFrames = pointers;
+    });
+    stage.Step();
+    TouchTutorialController& t = *stage.rig.tutorial;
+    const SpriteArray& expected = c.web ? pointers : fingers;
+    EXPECT_EQ(t.fingerLeft.sprites, expected);
+    EXPECT_EQ(t.fingerRight.sprites, expected);
+    EXPECT_EQ(t.fingerLeft.offset, 0.f);
+    EXPECT_EQ(t.fingerRight.offset, c.rightOffset);
+    EXPECT_FLOAT_EQ(t.fingerLeft.framesPerSecond, 8);
+    EXPECT_TRUE(t.fingerRight.loop);
+    // Shown from the chosen frames, the right finger ahead by its offset.
+    const std::size_t ahead = static_cast<std::size_t>(c.rightOffset * 8) % expected.size();
+    EXPECT_EQ(t.left->renderer()->sprite, expected[0]);
+    EXPECT_EQ(t.right->renderer()->sprite, expected[ahead]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Platforms, TouchTutorialPlatform,
+                         testing::Values(TutorialPlatformCase{"android", false, 6},
+                                         TutorialPlatformCase{"ios", false, 6},
+                                         TutorialPlatformCase{"web", true, 8}));
 
 }  // namespace
 }  // namespace soar

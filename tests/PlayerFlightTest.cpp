@@ -421,6 +421,31 @@ INSTANTIATE_TEST_SUITE_P(
                     TouchCase{-5, TouchPhase::Ended, false, false, false, false},
                     TouchCase{5, TouchPhase::Canceled, false, false, false, false}));
 
+// An odd width: half is taken in whole pixels, 540 of 1081, and the middle pixel is on the right.
+struct OddWidthCase {
+    float x;
+    bool left;
+};
+
+class PlayerTouchesOddWidth : public testing::TestWithParam<OddWidthCase> {};
+
+TEST_P(PlayerTouchesOddWidth, SplitsAtHalfInWholePixels) {
+    const OddWidthCase c = GetParam();
+    PlayerStage stage(PlayerStage::Options{.screenWidth = 1081, .screenHeight = 240});
+    ASSERT_EQ(Screen::width(), 1081);
+    stage.Step();
+    stage.input().TouchDown(1, {c.x, 100});
+    PlayerController& p = stage.player();
+    p.UpdateControls();
+    EXPECT_EQ(p.leftPressed, c.left);
+    EXPECT_EQ(p.rightPressed, !c.left);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pixels, PlayerTouchesOddWidth,
+                         testing::Values(OddWidthCase{539.5f, true}, OddWidthCase{540, false},
+                                         OddWidthCase{540.4f, false}, OddWidthCase{0, true},
+                                         OddWidthCase{1080, false}));
+
 TEST(PlayerTouchesBoth, BothHalvesHeldSteerRight) {
     PlayerStage stage;
     stage.Step();

@@ -1,6 +1,8 @@
 // Waiting on the pad and taking off: the heading by pad angle, the hidden sleeper, the rig.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "PlayerTestStage.h"
 #include "player/ShadowController.h"
 #include "player/SleepParticleController.h"
@@ -19,6 +21,7 @@ struct PadCase {
     float heading;
     PA animation;
     float dx;
+    const char* firstFrame;
 };
 
 class PlayerTakeOff : public testing::TestWithParam<PadCase> {};
@@ -40,14 +43,17 @@ TEST_P(PlayerTakeOff, LeavesThePadByItsAngle) {
     EXPECT_NEAR(stage.playerObject().rotation(), c.heading, 1e-4f);
     EXPECT_NEAR(stage.playerObject().position().x, 1 + c.dx, 1e-4f);
     EXPECT_TRUE(p.spriteRenderer->enabled);
+    // The take-off shows the first frame of its animation at once.
+    ASSERT_NE(p.spriteRenderer->sprite, nullptr);
+    EXPECT_EQ(p.spriteRenderer->sprite->name, c.firstFrame);
     EXPECT_FLOAT_EQ(stage.playerObject().body()->gravityScale(), 0.1f);
     EXPECT_NEAR(p.levelStartedTime, 0.06f, 1e-5f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pads, PlayerTakeOff,
-                         testing::Values(PadCase{0, 90, PA::TakingOff, 0},
-                                         PadCase{90, 0, PA::SidewayTransition, 0.12f},
-                                         PadCase{-90, 180, PA::SidewayTransition, -0.12f}));
+                         testing::Values(PadCase{0, 90, PA::TakingOff, 0, "player_takingoff_0"},
+                                         PadCase{90, 0, PA::SidewayTransition, 0.12f, "player_sidewaytransition_0"},
+                                         PadCase{-90, 180, PA::SidewayTransition, -0.12f, "player_sidewaytransition_0"}));
 
 TEST(PlayerWaiting, StaysAsleepWithoutInputOrWhileTheTransitionRuns) {
     PlayerStage stage;
@@ -115,6 +121,70 @@ TEST(PlayerFlightParticles, ASleepParticleEveryFifthFlightStep) {
     EXPECT_EQ(stage.CountCopies("sleep_particle"), 2);
 }
 
+// Where the flight's effects appear around the bird, and how long they stay.
+struct FlightEffectCase {
+    const char* copy;
+    float heading;
+    float scaleY;  // -1 while the bird is upside down
+    int frameCount;
+    float boost;
+    float angle;  // direction of the effect from the bird
+    float reach;
+    float z;
+    float lifetime;
+};
+
+class PlayerFlightEffects : public testing::TestWithParam<FlightEffectCase> {};
+
+TEST_P(PlayerFlightEffects, SitAroundTheBirdByItsRotationAndFacing) {
+    const FlightEffectCase c = GetParam();
+    PlayerStage stage;
+    stage.Step();
+    PlayerController& p = stage.player();
+    // Still particles, so that where a copy sits is where it was made.
+    for (Object* t : {p.sleepParticle, p.trailParticle}) t->GetBehaviour<SleepParticleController>()->speed = {};
+    stage.FlyAt(c.heading);
+    stage.playerObject().setLocalScale({1, c.scaleY, 1});
+    p.frameCount = c.frameCount;
+    p.boostVelocity = c.boost;
+    const Vec3 bird = stage.playerObject().position();
+    stage.Step();
+    ASSERT_EQ(stage.CountCopies(c.copy), 1);
+    Object* made = nullptr;
+    for (auto& r : stage.scene().roots())
+        if (r->name == c.copy) made = r.get();
+    const Vec3 d = made->position() - bird;
+    // The jitter is up to 0.05 either way.
+    EXPECT_LE(std::abs(d.x - c.reach * std::cos(c.angle * kDegToRad)), 0.05f + 1e-4f);
+    EXPECT_LE(std::abs(d.y - c.reach * std::sin(c.angle * kDegToRad)), 0.05f + 1e-4f);
+    EXPECT_NEAR(d.z, c.z, 1e-5f);
+
+    made->name = "watched";
+    const int steps = static_cast<int>(std::lround(c.lifetime / 0.02f));
+    stage.Step(steps - 2);
+    EXPECT_EQ(stage.CountCopies("watched"), 1);
+    stage.Step(3);
+    EXPECT_EQ(stage.CountCopies("watched"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Effects, PlayerFlightEffects,
+    testing::Values(FlightEffectCase{"sleep_particle", 0, 1, 5, 0, 30, 0.17f, 0, 0.8f},
+                    FlightEffectCase{"sleep_particle", 0, -1, 5, 0, -30, 0.17f, 0, 0.8f},
+                    FlightEffectCase{"sleep_particle", 120, -1, 10, 0, 90, 0.17f, 0, 0.8f},
+                    FlightEffectCase{"trail_particle", 30, 1, 3, 1.2f, 210, 0.12f, 1, 1.2f},
+                    FlightEffectCase{"trail_particle", 200, -1, 6, 1.2f, 20, 0.12f, 1, 1.2f}));
+
+TEST(PlayerFlightParticles, NoTrailOnceTheBurstIsDownToOne) {
+    PlayerStage stage;
+    stage.Step();
+    stage.FlyAt(0);
+    stage.player().frameCount = 3;
+    stage.player().boostVelocity = 1;
+    stage.Step();
+    EXPECT_EQ(stage.CountCopies("trail_particle"), 0);
+}
+
 TEST(PlayerRig, TheLevelGetsAPlayerAndACameraWiredTogether) {
     PlayerStage stage;
     stage.Step();
@@ -156,9 +226,34 @@ TEST(PlayerReset, PutsTheBirdBackToSleepOnItsPad) {
     stage.Step(10);
     PlayerController& p = stage.player();
     p.boostVelocity = 1.5f;
+    p.airFlowAngle = 90;
+    p.airFlowCount = 4;
+    p.shouldFlip = true;
+    p.trackedTouch = {3, 4};
+    p.currentTouchId = 3;
+    stage.playerObject().setLocalScale({1, -1, 1});
+    stage.rig.shadow->object().setLocalScale({1, -1, 1});
+    stage.input().SetKey(Key::Left, true);
+    stage.input().TouchDown(1, {10, 10});
+    stage.Step();
+    ASSERT_EQ(p.currentInputState, PlayerController::InputState::Left);
+    ASSERT_TRUE(p.leftPressed);
+    ASSERT_GT(p.velocityFactor, 1.f);
     p.AwakePlayer();
     stage.Step(3);
+    p.leftDown = p.rightPressed = p.rightDown = true;
     p.Reset();
+    EXPECT_EQ(p.currentInputState, PlayerController::InputState::None);
+    EXPECT_FALSE(p.leftPressed || p.leftDown || p.rightPressed || p.rightDown);
+    EXPECT_FALSE(p.shouldFlip);
+    EXPECT_EQ(p.frameCount, 0);
+    EXPECT_EQ(p.airFlowCount, 0);
+    EXPECT_EQ(p.velocityFactor, 1.f);
+    EXPECT_TRUE(p.trackedTouch.empty());
+    EXPECT_EQ(p.currentTouchId, -1);
+    EXPECT_EQ(stage.playerObject().localScale(), (Vec3{1, 1, 1}));
+    EXPECT_EQ(stage.rig.shadow->object().localScale(), (Vec3{1, 1, 1}));
+    EXPECT_EQ(stage.playerObject().body()->velocity(), (Vec2{0, 0}));
     EXPECT_EQ(p.state, PS::WaitingForStart);
     EXPECT_EQ(p.currentAnimation, PA::Sleeping);
     EXPECT_EQ(p.oldInputState, PlayerController::InputState::Left);

@@ -38,6 +38,10 @@ struct StageOptions {
     bool gameController = true;
     /// Stored before the scene starts; empty leaves the store's default.
     std::string selectedBird;
+    /// The effects switch as the store holds it when the scene starts.
+    bool sfx = true;
+    /// Window size in pixels; 0 keeps the runtime's default. At a height of 240 one view pixel is one screen pixel.
+    int screenWidth = 0, screenHeight = 0;
     /// Pad orientation given before the first step, as the level's start marker does.
     int startAngle = 90;
     Vec2 startPosition{0, 0};
@@ -56,10 +60,14 @@ public:
         GameController::instance = nullptr;
         LevelController::instance = nullptr;
         GameServices::ResetForTests();
-        runtime = std::make_unique<Runtime>(HeadlessOptions(dir.path()));
+        RuntimeOptions ro = HeadlessOptions(dir.path());
+        if (options_.screenWidth > 0) ro.width = options_.screenWidth;
+        if (options_.screenHeight > 0) ro.height = options_.screenHeight;
+        runtime = std::make_unique<Runtime>(ro);
         // As the level does: the bird passes through the doves' layer.
         runtime->IgnoreLayerCollision(8, 10);
         if (!options_.selectedBird.empty()) runtime->preferences().SetString("birdType", options_.selectedBird);
+        if (!options_.sfx) runtime->preferences().SetString("sfxEnabled", "false");
         AddAnimation("player_twisting", options_.art.twisting);
         AddAnimation("player_twistingleft", options_.art.twistingLeft);
         AddAnimation("player_flying", options_.art.flying);

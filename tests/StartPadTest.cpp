@@ -25,7 +25,7 @@ SpriteArray MakeFrames(const std::string& prefix, int n) {
 
 // A stage whose opening chunk holds one pad tile, made the way the level's tile table makes it.
 struct PadStage {
-    explicit PadStage(int startAngle)
+    explicit PadStage(int startAngle, bool sfx = true)
         : stage(
               [this](Scene& s, PlayerStage&) {
                   MakeFrames("chair_idle", 3);
@@ -38,7 +38,7 @@ struct PadStage {
                   tile.setPosition(kPadAt);
                   pad = tile.GetBehaviour<StartController>();
               },
-              PlayerStage::Options{.startAngle = startAngle}) {
+              PlayerStage::Options{.sfx = sfx, .startAngle = startAngle}) {
         stage.Step();
     }
     Object& object() { return pad->object(); }
@@ -120,6 +120,30 @@ TEST_P(StartPadSheet, IsThrownBackwardAndUpAtTheTakeOff) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Beds, StartPadSheet, testing::Values(SheetCase{90, -1}, SheetCase{-90, 1}));
+
+struct StartSoundCase {
+    int startAngle;
+    bool sfx;
+    int plays;
+};
+
+class StartPadSound : public testing::TestWithParam<StartSoundCase> {};
+
+TEST_P(StartPadSound, PlaysOnceOnTheFirstFrameAfterTheTakeOff) {
+    const StartSoundCase c = GetParam();
+    PadStage p(c.startAngle, c.sfx);
+    p.stage.Step(5);
+    EXPECT_EQ(p.pad->audio->playCount(), 0) << "not while the bird sleeps";
+    p.stage.Tap(Key::Right);
+    EXPECT_EQ(p.pad->audio->playCount(), c.plays);
+    p.stage.Step(80);  // vanishing and gone
+    EXPECT_EQ(p.pad->audio->playCount(), c.plays);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pads, StartPadSound,
+                         testing::Values(StartSoundCase{90, true, 1}, StartSoundCase{-90, true, 1},
+                                         StartSoundCase{0, true, 1}, StartSoundCase{90, false, 0},
+                                         StartSoundCase{0, false, 0}));
 
 TEST(StartPadVanish, ABedPoofsAwayOneSecondAfterTheTakeOff) {
     PadStage p(90);
