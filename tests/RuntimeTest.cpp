@@ -668,5 +668,35 @@ TEST(Headless, APressAndReleaseWithinOneFrameIsHeldForThatFrame) {
     EXPECT_FALSE(in.GetKey(Key::Right));
 }
 
+// Leaves something behind when it goes, as an effect template copied at a position would.
+struct Spawner : BehaviourOf<Spawner> {
+    static int spawned;
+    void OnDestroy() override {
+        if (Scene* s = object().scene()) {
+            s->CreateObject("debris").AddBehaviour<UpdateCounter>();
+            ++spawned;
+        }
+    }
+};
+int Spawner::spawned = 0;
+
+TEST(Scenes, ObjectsMayMakeObjectsWhileTheirSceneEnds) {
+    test::TempDir dir;
+    Log::SetQuiet(true);
+    Runtime rt(test::HeadlessOptions(dir.path()));
+    rt.RegisterScene("A", [](Scene& s) {
+        for (int i = 0; i < 20; ++i) s.CreateObject("spawner").AddBehaviour<Spawner>();
+    });
+    rt.RegisterScene("B", [](Scene&) {});
+    rt.LoadScene("A");
+    rt.ApplySceneChange();
+    rt.Frame(0.02);
+    Spawner::spawned = 0;
+    rt.LoadScene("B");
+    rt.ApplySceneChange();
+    EXPECT_EQ(Spawner::spawned, 20);
+    EXPECT_EQ(rt.scene().Find("debris"), nullptr);
+}
+
 }  // namespace
 }  // namespace soar

@@ -2,8 +2,9 @@
 
 // Headless input script: the input a headless run plays back, by frame.
 //
-// One event per line: FRAME VERB ARGS. FRAME is the frame number (0 is the
-// first frame, at most 1000000000). Blank lines and everything after a # are
+// One event per line: FRAME VERB ARGS. FRAME is the frame number, counted from
+// 1 like --frames and --screenshot (0 lands on the first frame too; at most
+// 1000000000). Blank lines and everything after a # are
 // ignored (a # inside quotes is text). Lines need not be in frame order; events
 // of the same frame keep the order of their lines.
 //

@@ -13,8 +13,9 @@ Scene::Scene(Runtime& runtime, std::string name)
 
 Scene::~Scene() {
     for (auto& r : roots_) r->MarkDestroyed();
-    for (Behaviour* b : behaviours_)
-        if (b && b->awoken_) b->OnDestroy();
+    // By index: an OnDestroy may still make objects here, which grows the list.
+    for (std::size_t i = 0, n = behaviours_.size(); i < n; ++i)
+        if (Behaviour* b = behaviours_[i]; b && b->awoken_) b->OnDestroy();
     // The physics world goes first: the components it points at are still alive then.
     physics_.reset();
     roots_.clear();
@@ -242,8 +243,8 @@ void Scene::DestroyNow(Object& o) {
         for (auto& c : n->children_) stack.push_back(c.get());
     }
     for (const Object* n : nodes) {
-        for (auto& b : n->behaviours_)
-            if (b->awoken_) b->OnDestroy();
+        for (std::size_t i = 0, count = n->behaviours_.size(); i < count; ++i)
+            if (Behaviour* b = n->behaviours_[i].get(); b->awoken_) b->OnDestroy();
         for (auto& a : n->audio_) a->Stop();
     }
     std::erase_if(destroys_, [&](const PendingDestroy& d) { return nodes.count(d.object) != 0; });
