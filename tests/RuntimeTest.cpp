@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include <SDL2/SDL.h>
+
 #include "TestSupport.h"
 #include "platform/Physics.h"
 #include "platform/Random.h"
@@ -696,6 +698,30 @@ TEST(Scenes, ObjectsMayMakeObjectsWhileTheirSceneEnds) {
     rt.ApplySceneChange();
     EXPECT_EQ(Spawner::spawned, 20);
     EXPECT_EQ(rt.scene().Find("debris"), nullptr);
+}
+
+// A key pressed and let go between two looks at the keyboard (a stalled frame, say) still counts.
+TEST(Headless, AKeyTappedBetweenTwoFramesIsHeldForOne) {
+    test::TempDir dir;
+    Log::SetQuiet(true);
+    RuntimeOptions o = test::HeadlessOptions(dir.path());
+    o.fixedFrameTime = 0.02;  // one physics step a frame
+    Runtime rt(o);
+    InputWatcher* watcher = nullptr;
+    rt.RegisterScene("T", [&](Scene& s) { watcher = &s.CreateObject("w").AddBehaviour<InputWatcher>(); });
+    rt.LoadScene("T");
+    rt.ApplySceneChange();
+    rt.Run(1);
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.scancode = SDL_SCANCODE_RIGHT;
+        e.key.keysym.sym = SDLK_RIGHT;
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
+    rt.Run(2);
+    EXPECT_EQ(watcher->keyFrames, std::vector<long>{2});
+    EXPECT_FALSE(rt.input().GetKey(Key::Right));
 }
 
 }  // namespace

@@ -305,9 +305,21 @@ bool Graphics::PollEvents(Input& input, Runtime& runtime) {
                 }
                 break;
             case SDL_KEYDOWN:
-                if (!e.key.repeat && (e.key.keysym.sym == SDLK_F11 ||
-                                      (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))))
+            case SDL_KEYUP:
+                if (e.key.repeat) break;
+                if (e.type == SDL_KEYDOWN && (e.key.keysym.sym == SDLK_F11 ||
+                                              (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))))
                     SetFullscreen(!fullscreen_);
+                // The events as well as the state read below: a press and release between two reads still counts.
+                for (std::size_t k = 0; k < bindings_.size(); ++k) {
+                    const auto& codes = bindings_[k];
+                    if (std::find(codes.begin(), codes.end(), e.key.keysym.scancode) == codes.end()) continue;
+                    bool held = e.type == SDL_KEYDOWN;
+                    // Another key bound to the same one may still be down.
+                    const Uint8* state = SDL_GetKeyboardState(nullptr);
+                    for (int sc : codes) held = held || (sc != e.key.keysym.scancode && state[sc]);
+                    input.SetKey(static_cast<Key>(k), held);
+                }
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button != SDL_BUTTON_LEFT) break;
