@@ -700,6 +700,21 @@ TEST(Scenes, ObjectsMayMakeObjectsWhileTheirSceneEnds) {
     EXPECT_EQ(rt.scene().Find("debris"), nullptr);
 }
 
+// A move that arrives after the finger was lifted, in the same frame, does not bring the touch back.
+TEST(Headless, AMoveAfterTheLiftLeavesTheTouchEnded) {
+    std::string error;
+    auto script = InputScript::Parse("5 touch down 0 10 10\n8 touch up 0\n8 touch move 0 30 10\n", error);
+    ASSERT_TRUE(script) << error;
+    HeadlessGame game;
+    game.runtime->SetInputScript(*script);
+    Input& in = game.runtime->input();
+    game.Step(8);
+    ASSERT_EQ(in.touches().size(), 1u);
+    EXPECT_EQ(in.touches().front().phase, TouchPhase::Ended);
+    game.Step();
+    EXPECT_TRUE(in.touches().empty());
+}
+
 // A key pressed and let go between two looks at the keyboard (a stalled frame, say) still counts.
 TEST(Headless, AKeyTappedBetweenTwoFramesIsHeldForOne) {
     test::TempDir dir;

@@ -52,6 +52,8 @@ void Input::TouchDown(int id, Vec2 p) {
 void Input::TouchMove(int id, Vec2 p) {
     for (auto& t : touches_)
         if (t.fingerId == id) {
+            // A lifted finger stays lifted.
+            if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) continue;
             if (t.phase != TouchPhase::Began && (t.position.x != p.x || t.position.y != p.y)) t.phase = TouchPhase::Moved;
             t.position = p;
         }
