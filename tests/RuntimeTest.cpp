@@ -682,6 +682,28 @@ struct Spawner : BehaviourOf<Spawner> {
 };
 int Spawner::spawned = 0;
 
+// Notes which scene the runtime calls current while this object goes.
+struct SceneNamer : BehaviourOf<SceneNamer> {
+    static std::string seen;
+    void OnDestroy() override { seen = Runtime::Get().scene().name(); }
+};
+std::string SceneNamer::seen;
+
+TEST(Scenes, AnEndingSceneIsStillTheCurrentOneWhileItsObjectsGo) {
+    test::TempDir dir;
+    Log::SetQuiet(true);
+    Runtime rt(test::HeadlessOptions(dir.path()));
+    rt.RegisterScene("A", [](Scene& s) { s.CreateObject("namer").AddBehaviour<SceneNamer>(); });
+    rt.RegisterScene("B", [](Scene&) {});
+    rt.LoadScene("A");
+    rt.ApplySceneChange();
+    rt.Frame(0.02);
+    SceneNamer::seen.clear();
+    rt.LoadScene("B");
+    rt.ApplySceneChange();
+    EXPECT_EQ(SceneNamer::seen, "A");
+}
+
 TEST(Scenes, ObjectsMayMakeObjectsWhileTheirSceneEnds) {
     test::TempDir dir;
     Log::SetQuiet(true);

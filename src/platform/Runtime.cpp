@@ -78,7 +78,7 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
 
 Runtime::~Runtime() {
     pendingScene_.reset();
-    scene_.reset();
+    EndScene();
     graphics_.reset();
     resources_.reset();
     audio_.reset();
@@ -122,6 +122,12 @@ void Runtime::BuildPendingScene() {
     builders_[pendingName_](*pendingScene_);
 }
 
+void Runtime::EndScene() {
+    // Not reset(): that lets go of the pointer before the scene's objects run their OnDestroy.
+    delete scene_.get();
+    scene_.release();
+}
+
 void Runtime::SwapToPending() {
     std::unique_ptr<Scene> next = std::move(pendingScene_);
     // The new scene's clock starts at 0, and so does what its builder scheduled.
@@ -147,8 +153,9 @@ void Runtime::SwapToPending() {
     }
     // Their timers, routines and delayed removals keep the time they had left.
     next->TakeScheduled(*scene_, kept, -sceneTime());
-    // The old scene ends first, so its objects let go of singletons before the new ones start.
-    scene_.reset();
+    // The old scene ends first, so its objects let go of singletons before the new ones start;
+    // it stays the current scene while its objects go.
+    EndScene();
     for (auto it = keep.rbegin(); it != keep.rend(); ++it) {
         Object& r = **it;
         next->roots_.insert(next->roots_.begin(), std::move(*it));

@@ -145,6 +145,7 @@ private:
     void ApplyInputScript();
     void PollEvents();
     void SwapToPending();
+    void EndScene();
     void BuildPendingScene();
 
     RuntimeOptions options_;
