@@ -37,17 +37,17 @@ Audio::~Audio() {
 }
 
 bool Audio::Load(const std::filesystem::path& file, AudioClip& clip) {
-    SDL_AudioSpec spec;
+    SDL_AudioSpec wav;
     Uint8* data = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(file.string().c_str(), &spec, &data, &length)) {
+    if (!SDL_LoadWAV(file.string().c_str(), &wav, &data, &length)) {
         Log::Write("audio: cannot read " + file.string() + ": " + SDL_GetError());
         return false;
     }
     // Everything becomes signed 16-bit, which OpenAL takes as it is.
     SDL_AudioCVT cvt;
-    int channels = spec.channels > 1 ? 2 : 1;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, channels, spec.freq) < 0) {
+    int channels = wav.channels > 1 ? 2 : 1;
+    if (SDL_BuildAudioCVT(&cvt, wav.format, wav.channels, wav.freq, AUDIO_S16SYS, channels, wav.freq) < 0) {
         Log::Write("audio: unsupported format in " + file.string());
         SDL_FreeWAV(data);
         return false;
@@ -62,12 +62,12 @@ bool Audio::Load(const std::filesystem::path& file, AudioClip& clip) {
         SDL_ConvertAudio(&cvt);
         bytes = static_cast<std::size_t>(cvt.len_cvt);
     }
-    clip.seconds = static_cast<float>(bytes) / (2.f * channels * spec.freq);
+    clip.seconds = static_cast<float>(bytes) / (2.f * channels * wav.freq);
     if (!context_) return true;
     ALuint buffer = 0;
     alGenBuffers(1, &buffer);
     alBufferData(buffer, channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm.data(),
-                 static_cast<ALsizei>(bytes), spec.freq);
+                 static_cast<ALsizei>(bytes), wav.freq);
     if (alGetError() != AL_NO_ERROR) {
         Log::Write("audio: cannot upload " + file.string());
         alDeleteBuffers(1, &buffer);
