@@ -1,11 +1,18 @@
 #include "screens/IntroController.h"
 
+#include "core/GameController.h"
 #include "platform/Runtime.h"
 #include "screens/TransitionController.h"
 
 namespace soar {
 
-void IntroController::Start() { startTime_ = Time::time(); }
+void IntroController::Start() {
+    startTime_ = Time::time();
+    // The title screen starts the music; until it exists the intro does, so a run is not silent.
+    Runtime& rt = Runtime::Get();
+    if (!rt.HasScene("TitleScreen") && GameController::instance)
+        GameController::instance->PlayBackgroundMusic(GameController::BackgroundMusic::BackgroundMusic1);
+}
 
 void IntroController::IntroFinished() {
     if (finished_) return;
