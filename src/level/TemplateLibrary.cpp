@@ -98,57 +98,65 @@ bool TemplateLibrary::Parse(Resources& resources, std::string_view text, std::st
     }
     const std::string src(source);
     int index = 0;
-    for (const json& e : doc["templates"]) {
-        ++index;
-        std::string where = src + ": template " + std::to_string(index);
-        if (!e.is_object() || !e.contains("name") || !e["name"].is_string()) {
-            error = where + " has no \"name\"";
-            return false;
-        }
-        auto o = std::make_shared<Object>(e["name"].get<std::string>());
-        where += " \"" + o->name + "\"";
-        o->tag = Text(e, "tag", "Untagged");
-        if (e.contains("layer")) {
-            if (!e["layer"].is_number_integer() || e["layer"].get<int>() < 0 || e["layer"].get<int>() > 31) {
-                error = where + ": \"layer\" is not a whole number from 0 to 31";
+    std::string where;
+    // A value of the wrong kind deep in an entry throws from the JSON reader; it is reported like the rest.
+    try {
+        for (const json& e : doc["templates"]) {
+            ++index;
+            where = src + ": template " + std::to_string(index);
+            if (!e.is_object() || !e.contains("name") || !e["name"].is_string()) {
+                error = where + " has no \"name\"";
                 return false;
             }
-            o->layer = e["layer"].get<int>();
-        }
-        if (e.contains("sprite")) {
-            std::string name = Text(e, "sprite", "");
-            const Sprite* s = resources.GetSprite(name);
-            if (!s) Log::Write(where + ": no sprite \"" + name + "\"");
-            o->AddSpriteRenderer(s);
-        } else if (e.contains("animation")) {
-            std::string prefix = Text(e, "animation", "");
-            SpriteArray frames = resources.GetSprites(prefix);
-            if (frames.empty()) Log::Write(where + ": no sprites \"" + prefix + "_0\"...");
-            o->AddSpriteRenderer(frames.empty() ? nullptr : frames.front());
-            auto& anim = o->AddBehaviour<TileAnimation>();
-            anim.sprites = frames;
-            if (e.contains("fps") && e["fps"].is_number()) anim.framesPerSecond = e["fps"].get<float>();
-        }
-        if (e.contains("collider")) {
-            std::string why;
-            if (!ReadCollider(*o, e["collider"], why)) {
-                error = where + ": " + why;
-                return false;
+            auto o = std::make_shared<Object>(e["name"].get<std::string>());
+            where += " \"" + o->name + "\"";
+            o->tag = Text(e, "tag", "Untagged");
+            if (e.contains("layer")) {
+                if (!e["layer"].is_number_integer() || e["layer"].get<int>() < 0 || e["layer"].get<int>() > 31) {
+                    error = where + ": \"layer\" is not a whole number from 0 to 31";
+                    return false;
+                }
+                o->layer = e["layer"].get<int>();
             }
+            if (e.contains("sprite")) {
+                std::string name = Text(e, "sprite", "");
+                const Sprite* s = resources.GetSprite(name);
+                if (!s) Log::Write(where + ": no sprite \"" + name + "\"");
+                o->AddSpriteRenderer(s);
+            } else if (e.contains("animation")) {
+                std::string prefix = Text(e, "animation", "");
+                SpriteArray frames = resources.GetSprites(prefix);
+                if (frames.empty()) Log::Write(where + ": no sprites \"" + prefix + "_0\"...");
+                o->AddSpriteRenderer(frames.empty() ? nullptr : frames.front());
+                auto& anim = o->AddBehaviour<TileAnimation>();
+                anim.sprites = frames;
+                if (e.contains("fps") && e["fps"].is_number()) anim.framesPerSecond = e["fps"].get<float>();
+            }
+            if (e.contains("collider")) {
+                std::string why;
+                if (!ReadCollider(*o, e["collider"], why)) {
+                    error = where + ": " + why;
+                    return false;
+                }
+            }
+            if (e.contains("shadow")) {
+                std::string name = Text(e, "shadow", "");
+                const Sprite* s = resources.GetSprite(name);
+                if (!s) Log::Write(where + ": no shadow sprite \"" + name + "\"");
+                Object& shadow = o->CreateChild("shadow");
+                shadow.setLocalPosition({0.08f, -0.08f, 2});
+                shadow.AddSpriteRenderer(s).color = GameController::GetShadowColor();
+            }
+            if (e.contains("behaviour")) {
+                std::string name = Text(e, "behaviour", "");
+                if (!AttachTileBehaviour(*o, name)) Log::Write(where + ": unknown behaviour \"" + name + "\"");
+            }
+            templates.push_back(std::move(o));
         }
-        if (e.contains("shadow")) {
-            std::string name = Text(e, "shadow", "");
-            const Sprite* s = resources.GetSprite(name);
-            if (!s) Log::Write(where + ": no shadow sprite \"" + name + "\"");
-            Object& shadow = o->CreateChild("shadow");
-            shadow.setLocalPosition({0.08f, -0.08f, 2});
-            shadow.AddSpriteRenderer(s).color = GameController::GetShadowColor();
-        }
-        if (e.contains("behaviour")) {
-            std::string name = Text(e, "behaviour", "");
-            if (!AttachTileBehaviour(*o, name)) Log::Write(where + ": unknown behaviour \"" + name + "\"");
-        }
-        templates.push_back(std::move(o));
+    } catch (const json::exception& e) {
+        templates.clear();
+        error = where + ": " + e.what();
+        return false;
     }
     return true;
 }

@@ -98,6 +98,7 @@ bool Resources::ParseSheet(std::string_view text, std::string_view sheet, std::v
         std::istringstream words{std::string(line)};
         std::vector<std::string> w;
         for (std::string s; words >> s;) w.push_back(s);
+        if (w.empty()) continue;  // other kinds of blank, such as a form feed
         if (w[0] != "sprite" || (w.size() != 4 && w.size() != 6))
             return fail(i, "expected 'sprite NAME WIDTH HEIGHT [PIVOTX PIVOTY]'");
         Sprite s;
