@@ -24,7 +24,7 @@ constexpr int kMaxStepsPerFrame = 8;
 constexpr int kLayers = 32;
 
 std::filesystem::path DefaultPrefsDir() {
-    char* p = SDL_GetPrefPath("soarloop", "soarloop");
+    char* p = SDL_GetPrefPath("", "soarloop");  // ~/.local/share/soarloop/ on Linux
     if (!p) return std::filesystem::current_path();
     std::filesystem::path dir(p);
     SDL_free(p);
