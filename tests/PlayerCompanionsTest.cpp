@@ -14,16 +14,7 @@ namespace {
 using test::PlayerStage;
 using PA = PlayerController::PlayerAnimation;
 
-SpriteArray MakeFrames(const std::string& prefix, int n) {
-    for (int i = 0; i < n; ++i) {
-        Sprite s;
-        s.name = prefix + "_" + std::to_string(i);
-        s.width = s.height = 1;
-        s.pixels = {0xffffffffu};
-        Runtime::Get().resources().AddSprite(std::move(s));
-    }
-    return Runtime::Get().resources().GetSprites(prefix);
-}
+using test::MakeFrames;
 
 TEST(PlayerShadow, FollowsTheBirdAndShowsOnlyWhenItDoes) {
     PlayerStage stage(PlayerStage::Options{.startPosition = {1, 1}});

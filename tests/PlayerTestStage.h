@@ -68,15 +68,15 @@ public:
         runtime->IgnoreLayerCollision(8, 10);
         if (!options_.selectedBird.empty()) runtime->preferences().SetString("birdType", options_.selectedBird);
         if (!options_.sfx) runtime->preferences().SetString("sfxEnabled", "false");
-        AddAnimation("player_twisting", options_.art.twisting);
-        AddAnimation("player_twistingleft", options_.art.twistingLeft);
-        AddAnimation("player_flying", options_.art.flying);
-        AddAnimation("player_gliding", options_.art.flying);
-        AddAnimation("player_takingoff", options_.art.takingOff);
-        AddAnimation("player_sidewaytransition", options_.art.takingOff);
-        AddAnimation("player_sleeping", 2);
-        AddAnimation("player_dead", 2);
-        AddAnimation("smack", 6);
+        MakeFrames("player_twisting", options_.art.twisting);
+        MakeFrames("player_twistingleft", options_.art.twistingLeft);
+        MakeFrames("player_flying", options_.art.flying);
+        MakeFrames("player_gliding", options_.art.flying);
+        MakeFrames("player_takingoff", options_.art.takingOff);
+        MakeFrames("player_sidewaytransition", options_.art.takingOff);
+        MakeFrames("player_sleeping", 2);
+        MakeFrames("player_dead", 2);
+        MakeFrames("smack", 6);
 
         levelHolder_ = std::make_unique<Object>("Level");
         level = &levelHolder_->AddBehaviour<LevelController>();
@@ -173,16 +173,6 @@ public:
     PlayerRig rig;
 
 private:
-    void AddAnimation(const std::string& prefix, int frames) {
-        for (int i = 0; i < frames; ++i) {
-            Sprite s;
-            s.name = prefix + "_" + std::to_string(i);
-            s.width = s.height = 1;
-            s.pixels = {0xffffffffu};
-            runtime->resources().AddSprite(std::move(s));
-        }
-    }
-
     Options options_;
     std::unique_ptr<Object> levelHolder_;
     Scene* building_ = nullptr;

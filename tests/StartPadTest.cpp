@@ -12,16 +12,7 @@ using ST = StartController::StartType;
 
 constexpr Vec3 kPadAt{1, 0.5f, 1};
 
-SpriteArray MakeFrames(const std::string& prefix, int n) {
-    for (int i = 0; i < n; ++i) {
-        Sprite s;
-        s.name = prefix + "_" + std::to_string(i);
-        s.width = s.height = 1;
-        s.pixels = {0xffffffffu};
-        Runtime::Get().resources().AddSprite(std::move(s));
-    }
-    return Runtime::Get().resources().GetSprites(prefix);
-}
+using test::MakeFrames;
 
 // A stage whose opening chunk holds one pad tile, made the way the level's tile table makes it.
 struct PadStage {

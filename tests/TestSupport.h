@@ -31,6 +31,18 @@ private:
     std::filesystem::path path_;
 };
 
+/// Adds `n` one-pixel frames named PREFIX_0 … to the live runtime's sprites and returns them.
+inline SpriteArray MakeFrames(const std::string& prefix, int n) {
+    for (int i = 0; i < n; ++i) {
+        Sprite s;
+        s.name = prefix + "_" + std::to_string(i);
+        s.width = s.height = 1;
+        s.pixels = {0xffffffffu};
+        Runtime::Get().resources().AddSprite(std::move(s));
+    }
+    return Runtime::Get().resources().GetSprites(prefix);
+}
+
 inline RuntimeOptions HeadlessOptions(const std::filesystem::path& prefs) {
     RuntimeOptions o;
     o.headless = true;

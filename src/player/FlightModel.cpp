@@ -14,11 +14,6 @@ namespace {
 constexpr float kStep = 0.02f;
 constexpr float kGravity = -9.81f;
 constexpr float kFlightGravityScale = 0.1f;
-
-float Wrap(float h) {
-    h = h - std::floor(h / 360.f) * 360.f;
-    return std::clamp(h, 0.f, 360.f);
-}
 }  // namespace
 
 bool FlightWorld::Blocked(Vec2 p) const {
@@ -36,6 +31,11 @@ std::vector<const Collider2D*> FlightWorld::Triggers(Vec2 p) const {
     for (Collider2D* c : physics_.OverlapCircleAll(p, radius_))
         if (c->isTrigger) out.push_back(c);
     return out;
+}
+
+float FlightModel::Wrap(float h) {
+    h = h - std::floor(h / 360.f) * 360.f;
+    return std::clamp(h, 0.f, 360.f);
 }
 
 float FlightModel::Sink(float h, float angle, float v) {

@@ -47,6 +47,8 @@ class FlightModel {
 public:
     /// One physics step of flight with this input; false when the bird hits a solid.
     static bool Step(FlightState& s, Steer input, const FlightWorld* world);
+    /// A heading folded into 0…360 (a whole turn comes back to 0).
+    static float Wrap(float heading);
     /// The sink toward `airFlowAngle` of a step without input (heading in, heading out).
     static float Sink(float heading, float airFlowAngle, float v);
 

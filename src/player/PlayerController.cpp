@@ -17,16 +17,6 @@
 
 namespace soar {
 
-namespace {
-
-// Headings live in 0..360; a whole turn folds back to 0.
-float Wrap(float h) {
-    h = h - std::floor(h / 360.f) * 360.f;
-    return std::clamp(h, 0.f, 360.f);
-}
-
-}  // namespace
-
 void PlayerController::setStartPosition(Vec2 p) {
     startPosition = p;
     object().setPosition({p.x, p.y, 0});
@@ -201,7 +191,7 @@ void PlayerController::UpdatePhysics() {
     if (currentInputState == InputState::Left) MoveLeft();
     else if (currentInputState == InputState::Right) MoveRight();
 
-    float h = Wrap(heading());
+    float h = FlightModel::Wrap(heading());
     setHeading(h);
     float s = flyingVelocity + boostVelocity;
     if (auto* body = object().body()) body->setVelocity(FromAngle(h, s));
