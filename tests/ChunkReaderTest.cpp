@@ -35,7 +35,8 @@ protected:
     std::vector<std::unique_ptr<Object>> Build(const std::string& xml) {
         std::vector<std::unique_ptr<Object>> out;
         error.clear();
-        if (!BuildChunkDocument(level, xml, "levels/chunks/test", false, out, error)) out.clear();
+        // Kept so that the tests can read each cell.
+        if (!BuildChunkDocument(level, xml, "levels/chunks/test", false, out, error, ChunkGrids::Keep)) out.clear();
         return out;
     }
     std::unique_ptr<Object> BuildOne(const std::string& xml) {

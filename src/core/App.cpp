@@ -218,7 +218,8 @@ bool App::Prepare(Runtime& runtime, const LaunchOptions& o, std::string& error) 
     }
     for (auto& [k, v] : o.settings) settings.Set(k, v);
     if (!o.platform.empty()) settings.Set("platform", o.platform);
-    if (!runtime.resources().LoadSprites(error)) return false;
+    if (!runtime.resources().LoadSprites(error, {"effects", "followers", "font", "pads", "player", "tiles"}))
+        return false;
     RegisterScenes(runtime);
     return true;
 }

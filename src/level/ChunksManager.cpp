@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "level/LevelController.h"
+#include "level/TileMap.h"
 #include "platform/Log.h"
 #include "platform/Runtime.h"
 
@@ -89,8 +90,25 @@ std::string DescribeChunk(const pugi::xml_node& level, int index) {
     return s;
 }
 
+bool ChunkFileBudget::Add(const Object& chunk, std::string& why) {
+    if (const TileMap* active = LevelController::ActiveMap(chunk))
+        cells_ += static_cast<long>(active->width) * active->height;
+    tiles_ += static_cast<long>(chunk.children().size());
+    if (cells_ > kMaxFileCells) {
+        why = "the chunks up to here have " + std::to_string(cells_) + " cells, more than the " +
+              std::to_string(kMaxFileCells) + " a chunk file may have";
+        return false;
+    }
+    if (tiles_ > kMaxFileTiles) {
+        why = "the chunks up to here place " + std::to_string(tiles_) + " tiles, more than the " +
+              std::to_string(kMaxFileTiles) + " a chunk file may have";
+        return false;
+    }
+    return true;
+}
+
 bool BuildChunkDocument(LevelController& level, std::string_view text, std::string_view file, bool firstOnly,
-                        std::vector<std::unique_ptr<Object>>& out, std::string& error) {
+                        std::vector<std::unique_ptr<Object>>& out, std::string& error, ChunkGrids grids) {
     pugi::xml_document doc;
     if (!ParseChunkDocument(text, file, doc, error)) return false;
     auto nodes = FindLevelNodes(doc);
@@ -99,13 +117,17 @@ bool BuildChunkDocument(LevelController& level, std::string_view text, std::stri
         return false;
     }
     if (firstOnly) nodes.resize(1);
+    ChunkFileBudget budget;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         std::string why;
         auto chunk = level.CreateChunk(nodes[i], why);
-        if (!chunk) {
+        if (!chunk || !budget.Add(*chunk, why)) {
             error = std::string(file) + ": " + DescribeChunk(nodes[i], static_cast<int>(i)) + ": " + why;
             return false;
         }
+        if (grids == ChunkGrids::Release)
+            for (auto& b : chunk->behaviours())
+                if (auto* m = dynamic_cast<TileMap*>(b.get())) m->ReleaseGrids();
         out.push_back(std::move(chunk));
     }
     return true;

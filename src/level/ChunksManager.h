@@ -36,6 +36,25 @@ public:
     static constexpr const char* kFirstPath = "levels/chunks/first";
 };
 
+/// Whether built chunks keep their build grids (the chunk viewer lists each layer's tiles from them).
+enum class ChunkGrids { Release, Keep };
+
+/// Cells (w × h, summed over its chunks) and placed tiles a chunk file may have: the shipped library has
+/// about 44,000 cells and 25,000 tiles (some 1 KB each); far more is a damaged file, whose tiles would fill the memory.
+inline constexpr long kMaxFileCells = 500'000;
+inline constexpr long kMaxFileTiles = 125'000;
+
+/// Counts a chunk file's chunks against those caps as they are built.
+class ChunkFileBudget {
+public:
+    /// Adds one built chunk; false with `why` once the file holds more than it may.
+    bool Add(const Object& chunk, std::string& why);
+
+private:
+    long cells_ = 0;
+    long tiles_ = 0;
+};
+
 /// Parses a chunk document; false with `error` prefixed by `file`.
 bool ParseChunkDocument(std::string_view text, std::string_view file, pugi::xml_document& doc, std::string& error);
 /// Every element named "level", at any depth, in document order.
@@ -44,6 +63,7 @@ std::vector<pugi::xml_node> FindLevelNodes(const pugi::xml_node& root);
 std::string DescribeChunk(const pugi::xml_node& level, int index);
 /// Builds every chunk of a document (or only its first); false with `error` naming file, chunk and entry.
 bool BuildChunkDocument(LevelController& level, std::string_view text, std::string_view file, bool firstOnly,
-                        std::vector<std::unique_ptr<Object>>& out, std::string& error);
+                        std::vector<std::unique_ptr<Object>>& out, std::string& error,
+                        ChunkGrids grids = ChunkGrids::Release);
 
 }  // namespace soar

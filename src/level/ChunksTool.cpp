@@ -290,11 +290,12 @@ int ChunksTool::Main(const std::vector<std::string>& args, const char* argv0) {
             std::size_t firstLine, endLine;
         };
         std::vector<Built> built;
+        ChunkFileBudget budget;
         for (std::size_t i = 0; ok && i < nodes.size(); ++i) {
             std::size_t before = capture.Lines().size();
             std::string why;
             auto chunk = level.CreateChunk(nodes[i], why);
-            if (!chunk) {
+            if (!chunk || !budget.Add(*chunk, why)) {
                 error = file + ": " + DescribeChunk(nodes[i], static_cast<int>(i)) + ": " + why;
                 ok = false;
                 break;

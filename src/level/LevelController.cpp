@@ -23,9 +23,6 @@ LevelController* LevelController::instance = nullptr;
 
 namespace {
 
-// Chunks larger than this are a damaged file, not a design.
-constexpr long kMaxCells = 4'000'000;
-
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 /// A decimal integer with one optional sign and surrounding blanks.
@@ -94,8 +91,13 @@ std::unique_ptr<Object> LevelController::CreateChunk(const pugi::xml_node& level
             return nullptr;
         }
     }
-    if (w <= 0 || h <= 0 || static_cast<long long>(w) * h > kMaxCells) {
+    if (w <= 0 || h <= 0) {
         error = "size " + std::to_string(w) + " x " + std::to_string(h) + " is not a usable chunk size";
+        return nullptr;
+    }
+    if (const long long cells = static_cast<long long>(w) * h; cells > kMaxChunkCells) {
+        error = "size " + std::to_string(w) + " x " + std::to_string(h) + " is " + std::to_string(cells) +
+                " cells, more than the " + std::to_string(kMaxChunkCells) + " a chunk may have";
         return nullptr;
     }
 
@@ -409,13 +411,16 @@ void LevelController::Fail(const std::string& message) {
     if (!loadError.empty()) return;
     loadError = message;
     Log::Write("Level cannot be built: " + message);
+    if (Runtime::Exists()) Runtime::Get().SetExitStatus(1);
 }
 
 void LevelController::Start() {
     Scene& scene = *object().scene();
     Resources& resources = Runtime::Get().resources();
-    bool ok = true;
-    if (ChunksManager* cm = ChunksManager::instance) {
+    // A template table that did not load has already failed the level; building on it would only log
+    // a "Cannot find: " line for every cell.
+    bool ok = loadError.empty();
+    if (ChunksManager* cm = ok ? ChunksManager::instance : nullptr) {
         ok = cm->LoadChunks(*this);
         if (ok) chunksDef = cm->Templates();
         else Fail(cm->error);

@@ -62,6 +62,8 @@ public:
     static constexpr int kPoolSize = 15;
     static constexpr int kInitialChunks = 80;
     static constexpr float kNearDistance = 3;
+    /// Cells a chunk may have (w × h). The largest designed chunk has about 2,000; far more is a damaged file.
+    static constexpr long kMaxChunkCells = 20'000;
 
     void Start() override;
     void Update() override;
@@ -71,6 +73,8 @@ public:
     void Exit();
     void GoToShop();
     void Finish();
+    /// Marks the level as not buildable: one log line, the notice, no take-off, exit status 1.
+    void Fail(const std::string& message);
     void StartAwakingSequence();
     void ShowEnding();
     void ImmediateRestart();
@@ -116,7 +120,6 @@ public:
     static float ChunkLength(const TileMap& active);
 
 private:
-    void Fail(const std::string& message);
     std::string SelectedBird() const;
     Routine LoadLevel();
     // What streaming needs of each chunk of `chunks`, index for index and side by side in memory,

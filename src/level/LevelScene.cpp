@@ -5,7 +5,6 @@
 #include "level/LevelController.h"
 #include "level/LevelErrorNotice.h"
 #include "level/TemplateLibrary.h"
-#include "platform/Log.h"
 #include "platform/Runtime.h"
 #include "player/CameraController.h"
 #include "player/PlayerController.h"
@@ -35,7 +34,7 @@ void BuildLevelScene(Scene& scene) {
     TemplateLibrary library;
     std::string error;
     if (library.Load(Runtime::Get().resources(), TemplateLibrary::kPath, error)) level.tilePrefabs = library.templates;
-    else Log::Write("Level: " + error);
+    else level.Fail(error);
 
     auto follower = [](const char* bird) { return std::shared_ptr<Object>(MakeFollowerTemplate(bird)); };
     level.birdPrefab = follower("doves");

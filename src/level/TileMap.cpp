@@ -166,6 +166,11 @@ void TileMap::simplify() {
     for (auto& b : birds) birdsPosition.push_back(b.position);
 }
 
+void TileMap::ReleaseGrids() {
+    std::vector<Tile*>().swap(tileList);
+    std::vector<Object*>().swap(tileList2);
+}
+
 Tile* TileMap::getTile(int index) const {
     if (index < 0 || index >= static_cast<int>(tileList.size())) return nullptr;
     return tileList[index];

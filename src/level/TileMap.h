@@ -53,6 +53,8 @@ public:
     static float getDepthForLayer(int layer);
     /// Drops the colliders inside masses of layer-9 blocks and freezes the dove slots.
     void simplify();
+    /// Frees both grids: they serve only while the chunk is built, and a large chunk's are most of its memory.
+    void ReleaseGrids();
     Tile* getTile(int index) const;
     Tile* getTile(int x, int y) const;
     /// p: a point inside the cell, such as an object's position plus (0.08, 0.08).

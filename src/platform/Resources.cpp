@@ -130,12 +130,19 @@ bool Resources::ParseSheet(std::string_view text, std::string_view sheet, std::v
     return true;
 }
 
-bool Resources::LoadSprites(std::string& error) {
+bool Resources::LoadSprites(std::string& error, std::initializer_list<std::string_view> required) {
     std::filesystem::path dir = dataDir_ / "sprites";
     std::error_code ec;
     if (!std::filesystem::is_directory(dir, ec)) {
         error = dir.string() + ": no sprite folder";
         return false;
+    }
+    for (std::string_view sheet : required) {
+        std::filesystem::path f = dir / (std::string(sheet) + ".txt");
+        if (!std::filesystem::is_regular_file(f, ec)) {
+            error = f.string() + ": not found";
+            return false;
+        }
     }
     std::vector<std::filesystem::path> files;
     for (auto& e : std::filesystem::directory_iterator(dir, ec))
@@ -143,10 +150,19 @@ bool Resources::LoadSprites(std::string& error) {
     std::sort(files.begin(), files.end());
     for (auto& f : files) {
         std::ifstream in(f, std::ios::binary);
+        if (!in) {
+            error = f.string() + ": cannot be read";
+            return false;
+        }
         std::ostringstream ss;
         ss << in.rdbuf();
         std::vector<Sprite> parsed;
         if (!ParseSheet(ss.str(), f.string(), parsed, error)) return false;
+        // A sheet without sprites is a truncated file; its objects would be drawn as nothing.
+        if (parsed.empty()) {
+            error = f.string() + ": no sprites";
+            return false;
+        }
         for (auto& s : parsed) {
             if (byName_.count(s.name)) {
                 error = f.string() + ": sprite '" + s.name + "' is defined twice";

@@ -52,8 +52,9 @@ public:
     /// A WAV clip by resource path; nullptr (with a log line, once) when missing or unreadable.
     const AudioClip* LoadClip(std::string_view path);
 
-    /// Reads every sheet under sprites/. Returns false with `error` on a damaged sheet.
-    bool LoadSprites(std::string& error);
+    /// Reads every sheet under sprites/. Returns false with `error` on a damaged or empty sheet, or when
+    /// one of `required` (sheet names without ".txt") is missing.
+    bool LoadSprites(std::string& error, std::initializer_list<std::string_view> required = {});
     /// Parses one sheet's text into `out`; false with a message naming the line.
     static bool ParseSheet(std::string_view text, std::string_view sheetName, std::vector<Sprite>& out,
                            std::string& error);

@@ -316,7 +316,7 @@ int Runtime::Run(long maxFrames) {
 
 void Runtime::Quit(int status) {
     quit_ = true;
-    exitStatus_ = status;
+    if (status != 0 || exitStatus_ == 0) exitStatus_ = status;
 }
 
 void Runtime::RequestScreenshot(long frame, std::filesystem::path file) { shots_.push_back({frame, std::move(file)}); }

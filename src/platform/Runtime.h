@@ -100,7 +100,11 @@ public:
     void Frame(double realSeconds);
     /// Runs frames until quit (or `maxFrames` frames when positive); returns the exit status.
     int Run(long maxFrames = -1);
+    /// A failure status stays: a later Quit(0), such as closing the window, does not turn it into success.
     void Quit(int status = 0);
+    /// The status Run returns, set without ending the run (a failure the player is shown first).
+    void SetExitStatus(int status) { exitStatus_ = status; }
+    int exitStatus() const { return exitStatus_; }
     bool quitting() const { return quit_; }
     void SetInputScript(InputScript script);
     /// Writes the frame drawn at `frame` to a PNG file.

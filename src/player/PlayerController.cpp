@@ -106,7 +106,9 @@ void PlayerController::UpdateWaitingForStart() {
         const Input& in = Runtime::Get().input();
         bool wantsOff = in.GetKey(Key::Left) || in.GetKey(Key::Right) || leftPressed || rightPressed;
         bool onCog = pause && pause->isFingerOnCog();
-        if (wantsOff && TransitionIdle() && !onCog) {
+        // A level that could not be built shows why; there is nothing to fly into.
+        bool levelBuilt = !level || level->loadError.empty();
+        if (wantsOff && TransitionIdle() && !onCog && levelBuilt) {
             currentAnimation = PlayerAnimation::TakingOff;
             takingOff.Reset();
             levelStartedTime = Time::time();
