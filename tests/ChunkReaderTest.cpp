@@ -22,6 +22,13 @@ std::shared_ptr<Object> Template(const std::string& name, int layer = 0, const s
     return o;
 }
 
+/// A chunk document of `n` copies of one `level` element.
+std::string Repeat(const std::string& level, int n) {
+    std::string s = "<c>";
+    for (int i = 0; i < n; ++i) s += level;
+    return s + "</c>";
+}
+
 class ChunkReader : public testing::Test {
 protected:
     void SetUp() override {
@@ -248,7 +255,7 @@ TEST_F(ChunkReader, DocumentStructure) {
 }
 
 struct BadCase {
-    const char* xml;
+    std::string xml;
     std::vector<std::string> mentions;
 };
 
@@ -282,7 +289,34 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{R"(<c><level w="2" h="2"><active>a:2 2</active></level></c>)", {"count \"2 2\"", "not an integer"}},
         BadCase{R"(<c><level w="2" h="2"><active>c@+-90</active></level></c>)", {"angle \"+-90\""}},
         BadCase{R"(<c><level w="2" h="2"><difficulty>hard</difficulty></level></c>)",
-                {"<difficulty>", "\"hard\"", "not an integer"}}));
+                {"<difficulty>", "\"hard\"", "not an integer"}},
+        // A few bytes must not ask for gigabytes: far beyond any designed chunk, or a file of many.
+        BadCase{R"(<c><level w="2000" h="2000" name="vast"/></c>)", {"chunk 1 (\"vast\")", "4000000 cells", "20000"}},
+        BadCase{R"(<c><level w="2" h="2"/><level w="1000" h="1000"><active>a:1000000</active></level></c>)",
+                {"chunk 2:", "1000000 cells"}},
+        BadCase{Repeat(R"(<level w="141" h="141"/>)", 26), {"chunk 26:", "more than the 500000 a chunk file"}},
+        BadCase{Repeat(R"(<level w="140" h="140"><active>a:19600</active></level>)", 7),
+                {"chunk 7:", "place 137200 tiles", "more than the 125000"}}));
+
+TEST_F(ChunkReader, ChunksUpToTheCapsBuild) {
+    EXPECT_EQ(Build(R"(<c><level w="200" h="100"/></c>)").size(), 1u) << error;
+    EXPECT_EQ(Build(Repeat(R"(<level w="140" h="140"><active>a:19600</active></level>)", 6)).size(), 6u) << error;
+}
+
+TEST_F(ChunkReader, BuiltChunksKeepTheirTilesButNotTheirBuildGrids) {
+    std::vector<std::unique_ptr<Object>> built;
+    ASSERT_TRUE(BuildChunkDocument(level, R"(<c><level w="100" h="100"><active>a:3,-,b</active><bg>c</bg></level></c>)",
+                                   "levels/chunks/test", false, built, error))
+        << error;
+    ASSERT_EQ(built.size(), 1u);
+    EXPECT_EQ(built[0]->children().size(), 5u);
+    for (TileMap* m : Maps(*built[0])) {
+        EXPECT_EQ(m->tileList.capacity(), 0u);
+        EXPECT_EQ(m->tileList2.capacity(), 0u);
+        EXPECT_EQ(m->width, 100);
+        EXPECT_EQ(m->getTile(0), nullptr);
+    }
+}
 
 TEST_F(ChunkReader, CellsBeyondTheGridAreDroppedWithOneLine) {
     Log::Capture capture;

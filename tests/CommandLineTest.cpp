@@ -80,6 +80,46 @@ INSTANTIATE_TEST_SUITE_P(
                     BadStart{"--headless --frames 2 --prefs {dir}/p --scene Nowhere " + kData, 2,
                              "no scene named 'Nowhere'"}));
 
+struct DamagedData {
+    const char* name;
+    const char* file;  // under the data folder
+    const char* text;  // nullptr: the file is removed
+    const char* mention;
+};
+
+class DamagedDataFolder : public testing::TestWithParam<DamagedData> {};
+
+// A copy of the shipped data with one file damaged: one line naming it, no flood, and a failed run.
+TEST_P(DamagedDataFolder, SaysWhichFileInOneLineAndFails) {
+    test::TempDir dir;
+    std::filesystem::copy(SOARLOOP_DATA_DIR, dir.path() / "data", std::filesystem::copy_options::recursive);
+    auto file = dir.path() / "data" / GetParam().file;
+    ASSERT_TRUE(std::filesystem::exists(file));
+    if (GetParam().text) Write(file, GetParam().text);
+    else std::filesystem::remove(file);
+    Result r = RunGame("--headless --frames 30 --scene Level --prefs " + (dir.path() / "p").string() + " --data " +
+                       (dir.path() / "data").string());
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find(GetParam().mention), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("Cannot find: "), std::string::npos) << r.output;
+    EXPECT_LE(std::count(r.output.begin(), r.output.end(), '\n'), 3) << r.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedDataFolder,
+    testing::Values(DamagedData{"TileTableBroken", "templates/tiles.json", "{ \"templates\": [", "templates/tiles: not valid JSON"},
+                    DamagedData{"TileTableMissing", "templates/tiles.json", nullptr, "templates/tiles: not found"},
+                    DamagedData{"PlayerSheetMissing", "sprites/player.txt", nullptr, "player.txt: not found"},
+                    DamagedData{"EffectsSheetEmpty", "sprites/effects.txt", "", "effects.txt: no sprites"},
+                    DamagedData{"FontSheetTruncated", "sprites/font.txt", "sprite a 2 2\n..\n", "font.txt:3"},
+                    DamagedData{"LibraryTruncated", "levels/chunks/chunks.xml", "<chunks><level w=\"4\"",
+                                "levels/chunks/chunks: not a chunk document"},
+                    DamagedData{"LibraryOversized", "levels/chunks/chunks.xml",
+                                "<c><level w=\"1000\" h=\"1000\"><active>rock_0:1000000</active></level></c>",
+                                "more than the 20000 a chunk may have"},
+                    DamagedData{"FirstMissing", "levels/chunks/first.xml", nullptr, "levels/chunks/first: not found"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(CommandLine, DamagedPreferencesAreSetAsideAndTheGameStarts) {
     test::TempDir dir;
     Write(dir.path() / "prefs.json", "{\"bestScore\": 12,");
