@@ -161,6 +161,8 @@ private:
     Object* owner_ = nullptr;
     b2Fixture* fixture_ = nullptr;
     bool enabled_ = true;
+    // Its object moved within its holder; the fixture takes the new shape at the next sync.
+    bool reshape_ = false;
 };
 
 class AudioSource {

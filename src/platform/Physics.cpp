@@ -3,6 +3,7 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/Log.h"
 #include "platform/Runtime.h"
@@ -36,6 +37,69 @@ Vec2 ToHolder(const Object& node, const Object& holder, Vec2 p) {
     }
     Vec3 hs = holder.localScale();
     return {p.x * hs.x, p.y * hs.y};
+}
+
+bool Finite(b2Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
+bool MassIsFinite(const b2Shape& shape) {
+    b2MassData md;
+    shape.ComputeMass(&md, 1);
+    return std::isfinite(md.mass) && std::isfinite(md.I) && Finite(md.center);
+}
+
+// The engine asserts on a shape it cannot use, and that ends the game even in a release build; these
+// repeat its checks so that such a collider is refused instead.
+bool CircleIsSound(const b2CircleShape& c) {
+    // Below the distance at which the engine welds a polygon's corners there is no shape left.
+    if (!Finite(c.m_p) || !std::isfinite(c.m_radius) || c.m_radius < 0.5f * b2_linearSlop) return false;
+    return MassIsFinite(c);
+}
+
+// On success `poly` holds the engine's own polygon of the points.
+bool PolygonIsSound(const std::vector<b2Vec2>& points, b2PolygonShape& poly) {
+    if (points.size() < 3 || points.size() > b2_maxPolygonVertices) return false;
+    // Welding and gift wrapping as b2PolygonShape::Set does them, so that it never meets a hull it rejects.
+    std::vector<b2Vec2> ps;
+    const float weld = 0.5f * b2_linearSlop;
+    for (b2Vec2 v : points) {
+        if (!Finite(v)) return false;
+        bool unique = std::none_of(ps.begin(), ps.end(), [&](b2Vec2 p) { return b2DistanceSquared(v, p) < weld * weld; });
+        if (unique) ps.push_back(v);
+    }
+    const int n = static_cast<int>(ps.size());
+    if (n < 3) return false;
+    int i0 = 0;
+    for (int i = 1; i < n; ++i)
+        if (ps[i].x > ps[i0].x || (ps[i].x == ps[i0].x && ps[i].y < ps[i0].y)) i0 = i;
+    std::vector<b2Vec2> hull;
+    for (int ih = i0;;) {
+        if (static_cast<int>(hull.size()) >= n) return false;
+        hull.push_back(ps[ih]);
+        int ie = 0;
+        for (int j = 1; j < n; ++j) {
+            if (ie == ih) {
+                ie = j;
+                continue;
+            }
+            b2Vec2 r = ps[ie] - hull.back();
+            b2Vec2 v = ps[j] - hull.back();
+            float c = b2Cross(r, v);
+            if (c < 0.0f || (c == 0.0f && v.LengthSquared() > r.LengthSquared())) ie = j;
+        }
+        ih = ie;
+        if (ie == i0) break;
+    }
+    const int m = static_cast<int>(hull.size());
+    if (m < 3) return false;
+    float area = 0;
+    for (int i = 0; i < m; ++i) {
+        b2Vec2 edge = hull[(i + 1) % m] - hull[i];
+        if (!(edge.LengthSquared() > b2_epsilon * b2_epsilon)) return false;
+        area += 0.5f * b2Cross(hull[i] - hull[0], hull[(i + 1) % m] - hull[0]);
+    }
+    if (!(area > b2_epsilon)) return false;
+    poly.Set(points.data(), static_cast<int>(points.size()));
+    return MassIsFinite(poly);
 }
 
 b2BodyType ToB2(BodyType t) {
@@ -99,7 +163,7 @@ Physics::~Physics() {
     for (b2Body* b = world_->GetBodyList(); b; b = b->GetNext())
         for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext())
             if (Collider2D* c = ColliderOf(f)) c->fixture_ = nullptr;
-    for (Rigidbody2D* rb : dynamicBodies_) rb->body_ = nullptr;
+    for (Rigidbody2D* rb : bodies_) rb->body_ = nullptr;
 }
 
 Vec2 Physics::gravity() const {
@@ -126,7 +190,7 @@ void Physics::TransformChanged(Object& o) {
         o.staticBody_->SetTransform({o.localPosition().x, o.localPosition().y}, o.localRotation() * kDegToRad);
         return;
     }
-    // A collider that moves within its holder is rebuilt with its new shape.
+    // A collider that moves within its holder gets its new shape at the next sync.
     std::vector<Object*> stack{&o};
     while (!stack.empty()) {
         Object* n = stack.back();
@@ -134,7 +198,7 @@ void Physics::TransformChanged(Object& o) {
         bool touched = false;
         for (auto& c : n->colliders_)
             if (c->fixture_) {
-                DestroyFixture(*c);
+                c->reshape_ = true;
                 touched = true;
             }
         if (touched) MarkDirty(*n);
@@ -150,6 +214,9 @@ void Physics::Sync() {
     for (Object* o : work) o->physicsDirty_ = false;
     for (Object* o : work)
         if (!o->destroyed()) SyncTree(*o);
+    // Moves the reshaped fixtures in the broad phase, once per body.
+    for (b2Body* b : reshaped_) b->SetTransform(b->GetPosition(), b->GetAngle());
+    reshaped_.clear();
 }
 
 void Physics::SyncTree(Object& top) {
@@ -176,6 +243,7 @@ void Physics::SyncObject(Object& n) {
         bool want = c->enabled_ && within;
         if (want && !c->fixture_ && holderReady) CreateFixture(*c, holder);
         else if (!want && c->fixture_) DestroyFixture(*c);
+        else if (c->fixture_ && c->reshape_) Reshape(*c, holder);
     }
 }
 
@@ -200,8 +268,8 @@ b2Body* Physics::EnsureBody(Object& holder) {
             if (rb.type == BodyType::Dynamic) {
                 b2MassData md{rb.mass, {0, 0}, rb.mass * 0.01f};
                 rb.body_->SetMassData(&md);
-                dynamicBodies_.push_back(&rb);
             }
+            bodies_.push_back(&rb);
             if (rb.pendingForce_.x != 0 || rb.pendingForce_.y != 0) {
                 rb.body_->ApplyForceToCenter({rb.pendingForce_.x, rb.pendingForce_.y}, true);
                 rb.pendingForce_ = {};
@@ -220,54 +288,51 @@ b2Body* Physics::EnsureBody(Object& holder) {
     return holder.staticBody_;
 }
 
-void Physics::CreateFixture(Collider2D& c, Object& holder) {
-    b2Body* body = EnsureBody(holder);
+bool Physics::BuildShape(Collider2D& c, Object& holder, b2PolygonShape& poly, b2CircleShape& circle) {
     Object& n = c.object();
+    if (c.shape == ColliderShape::Circle) {
+        Vec2 center = ToHolder(n, holder, c.offset);
+        Vec3 s = n.lossyScale();
+        circle.m_p = {center.x, center.y};
+        circle.m_radius = c.radius * std::max(std::abs(s.x), std::abs(s.y));
+        if (CircleIsSound(circle)) return true;
+        Log::Write("physics: collider of '" + n.name + "' is degenerate");
+        return false;
+    }
+    std::vector<Vec2> local;
+    if (c.shape == ColliderShape::Box) {
+        Vec2 h = c.size * 0.5f;
+        local = {c.offset + Vec2{-h.x, -h.y}, c.offset + Vec2{h.x, -h.y}, c.offset + Vec2{h.x, h.y},
+                 c.offset + Vec2{-h.x, h.y}};
+    } else {
+        local = c.points;
+    }
+    if (local.size() < 3 || local.size() > b2_maxPolygonVertices) {
+        Log::Write("physics: collider of '" + n.name + "' needs 3 to 8 points");
+        return false;
+    }
+    std::vector<b2Vec2> pts;
+    for (Vec2 p : local) {
+        Vec2 q = ToHolder(n, holder, p);
+        pts.push_back({q.x, q.y});
+    }
+    if (PolygonIsSound(pts, poly)) return true;
+    Log::Write("physics: collider of '" + n.name + "' is degenerate");
+    return false;
+}
+
+void Physics::CreateFixture(Collider2D& c, Object& holder) {
+    b2PolygonShape poly;
+    b2CircleShape circle;
+    if (!BuildShape(c, holder, poly, circle)) return;
+    b2Body* body = EnsureBody(holder);
     b2FixtureDef fd;
     fd.isSensor = c.isTrigger;
     fd.friction = c.friction;
     fd.restitution = c.bounciness;
     fd.density = 1;
     fd.userData.pointer = reinterpret_cast<uintptr_t>(&c);
-    b2PolygonShape poly;
-    b2CircleShape circle;
-    if (c.shape == ColliderShape::Circle) {
-        Vec2 center = ToHolder(n, holder, c.offset);
-        Vec3 s = n.lossyScale();
-        circle.m_p = {center.x, center.y};
-        circle.m_radius = c.radius * std::max(std::abs(s.x), std::abs(s.y));
-        fd.shape = &circle;
-    } else {
-        std::vector<Vec2> local;
-        if (c.shape == ColliderShape::Box) {
-            Vec2 h = c.size * 0.5f;
-            local = {c.offset + Vec2{-h.x, -h.y}, c.offset + Vec2{h.x, -h.y}, c.offset + Vec2{h.x, h.y},
-                     c.offset + Vec2{-h.x, h.y}};
-        } else {
-            local = c.points;
-        }
-        if (local.size() < 3 || local.size() > b2_maxPolygonVertices) {
-            Log::Write("physics: collider of '" + n.name + "' needs 3 to 8 points");
-            return;
-        }
-        std::vector<b2Vec2> pts;
-        for (Vec2 p : local) {
-            Vec2 q = ToHolder(n, holder, p);
-            pts.push_back({q.x, q.y});
-        }
-        float area = 0;
-        for (std::size_t i = 0; i < pts.size(); ++i) {
-            const b2Vec2& p = pts[i];
-            const b2Vec2& q = pts[(i + 1) % pts.size()];
-            area += p.x * q.y - q.x * p.y;
-        }
-        if (std::abs(area) < 1e-8f) {
-            Log::Write("physics: collider of '" + n.name + "' is degenerate");
-            return;
-        }
-        poly.Set(pts.data(), static_cast<int>(pts.size()));
-        fd.shape = &poly;
-    }
+    fd.shape = c.shape == ColliderShape::Circle ? static_cast<b2Shape*>(&circle) : &poly;
     c.fixture_ = body->CreateFixture(&fd);
     body->SetAwake(true);
     if (holder.body_ && holder.body_->type == BodyType::Dynamic) {
@@ -276,11 +341,31 @@ void Physics::CreateFixture(Collider2D& c, Object& holder) {
     }
 }
 
+void Physics::Reshape(Collider2D& c, Object& holder) {
+    c.reshape_ = false;
+    b2Shape* shape = c.fixture_->GetShape();
+    b2Shape::Type want = c.shape == ColliderShape::Circle ? b2Shape::e_circle : b2Shape::e_polygon;
+    b2PolygonShape poly;
+    b2CircleShape circle;
+    if (shape->GetType() != want || !BuildShape(c, holder, poly, circle)) {
+        DestroyFixture(c);
+        return;
+    }
+    // The fixture stays, and with it its contacts: what it already touches is not told again.
+    if (want == b2Shape::e_circle) *static_cast<b2CircleShape*>(shape) = circle;
+    else *static_cast<b2PolygonShape*>(shape) = poly;
+    b2Body* body = c.fixture_->GetBody();
+    for (b2ContactEdge* e = body->GetContactList(); e; e = e->next)
+        if (e->contact->GetFixtureA() == c.fixture_ || e->contact->GetFixtureB() == c.fixture_) e->other->SetAwake(true);
+    if (std::find(reshaped_.begin(), reshaped_.end(), body) == reshaped_.end()) reshaped_.push_back(body);
+}
+
 void Physics::DestroyFixture(Collider2D& c) {
     if (!c.fixture_) return;
     b2Body* body = c.fixture_->GetBody();
     body->DestroyFixture(c.fixture_);
     c.fixture_ = nullptr;
+    c.reshape_ = false;
     // The engine drops the mass with the last fixture, and a massless body ignores gravity.
     Object& holder = HolderOf(c.object());
     if (holder.body_ && holder.body_->type == BodyType::Dynamic) {
@@ -319,11 +404,13 @@ void Physics::ForgetNode(Object& n) {
         // Kept for when the body is made again in another world (a persistent object's new scene).
         n.body_->velocity_ = n.body_->velocity();
         n.body_->angularVelocity_ = n.body_->angularVelocity();
+        std::erase(reshaped_, n.body_->body_);
         world_->DestroyBody(n.body_->body_);
         n.body_->body_ = nullptr;
-        std::erase(dynamicBodies_, n.body_.get());
+        std::erase(bodies_, n.body_.get());
     }
     if (n.staticBody_) {
+        std::erase(reshaped_, n.staticBody_);
         world_->DestroyBody(n.staticBody_);
         n.staticBody_ = nullptr;
     }
@@ -336,9 +423,9 @@ void Physics::ForgetNode(Object& n) {
 void Physics::Step(float seconds) {
     Sync();
     world_->Step(seconds, 8, 3);
-    for (Rigidbody2D* rb : dynamicBodies_) {
+    for (Rigidbody2D* rb : bodies_) {
         b2Body* b = rb->body_;
-        if (!b->IsEnabled()) continue;
+        if (rb->type == BodyType::Static || !b->IsEnabled()) continue;
         Object& o = *rb->owner_;
         b2Vec2 p = b->GetPosition();
         if (o.parent()) continue;  // a body on a child keeps the pose its parent gives it
@@ -428,6 +515,13 @@ std::vector<Collider2D*> Physics::OverlapCircleAll(Vec2 center, float radius) {
     box.upperBound = {center.x + radius, center.y + radius};
     world_->QueryAABB(&q, box);
     return q.hits;
+}
+
+void Physics::Refilter(int layerA, int layerB) {
+    for (b2Body* b = world_->GetBodyList(); b; b = b->GetNext())
+        for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext())
+            if (Collider2D* c = ColliderOf(f); c && (c->object().layer == layerA || c->object().layer == layerB))
+                f->Refilter();
 }
 
 int Physics::bodyCount() const { return world_->GetBodyCount(); }

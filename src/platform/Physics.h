@@ -8,6 +8,9 @@
 #include "platform/Math.h"
 #include "platform/Object.h"
 
+class b2Body;
+class b2CircleShape;
+class b2PolygonShape;
 class b2World;
 
 namespace soar {
@@ -45,6 +48,8 @@ public:
     /// Takes the object's own colliders out of the world now, and every notice still to come about
     /// them, before the colliders themselves go.
     void ForgetColliders(Object& object);
+    /// Has the engine judge again every pair with a collider on either layer (after a layer pair's change).
+    void Refilter(int layerA, int layerB);
     b2World& world() { return *world_; }
 
 private:
@@ -53,7 +58,10 @@ private:
     void SyncTree(Object& object);
     void SyncObject(Object& node);
     b2Body* EnsureBody(Object& holder);
+    /// Logs and returns false for a shape the engine would reject.
+    bool BuildShape(Collider2D& collider, Object& holder, b2PolygonShape& poly, b2CircleShape& circle);
     void CreateFixture(Collider2D& collider, Object& holder);
+    void Reshape(Collider2D& collider, Object& holder);
     void DestroyFixture(Collider2D& collider);
     void ForgetNode(Object& node);
 
@@ -62,7 +70,9 @@ private:
     std::unique_ptr<Listener> listener_;
     std::unique_ptr<Filter> filter_;
     std::vector<Object*> dirty_;
-    std::vector<Rigidbody2D*> dynamicBodies_;
+    std::vector<Rigidbody2D*> bodies_;
+    // Bodies whose fixtures took a new shape since the last sync.
+    std::vector<b2Body*> reshaped_;
 
     struct PendingContact {
         Collider2D* a;

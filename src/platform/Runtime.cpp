@@ -343,6 +343,9 @@ void Runtime::IgnoreLayerCollision(int a, int b, bool ignore) {
         return;
     }
     ignoredLayers_[a][b] = ignoredLayers_[b][a] = ignore;
+    // Pairs that already touch are judged again too, not only those that meet from now on.
+    for (Scene* s : {scene_.get(), pendingScene_.get()})
+        if (s) s->physics().Refilter(a, b);
 }
 
 bool Runtime::LayersCollide(int a, int b) const {

@@ -66,7 +66,7 @@ Object& Scene::Instantiate(const Object& original, Vec3 position, float rotation
     copy->localPosition_ = position;
     copy->localRotation_ = rotation;
     Object& r = Adopt(std::move(copy));
-    FlushAwake();
+    FlushAwake(r);
     return r;
 }
 
@@ -123,6 +123,27 @@ void Scene::FlushAwake() {
     while (!pendingAwake_.empty()) {
         std::vector<Behaviour*> batch;
         batch.swap(pendingAwake_);
+        for (Behaviour* b : batch) {
+            if (b->awoken_ || b->object().destroyed()) continue;
+            b->awoken_ = true;
+            b->Awake();
+        }
+    }
+}
+
+void Scene::FlushAwake(Object& tree) {
+    auto within = [&tree](const Behaviour* b) {
+        for (const Object* o = &b->object(); o; o = o->parent())
+            if (o == &tree) return true;
+        return false;
+    };
+    // What the copy makes while it wakes wakes with it; everything else waits for the scene's own flush.
+    for (;;) {
+        auto mine = std::stable_partition(pendingAwake_.begin(), pendingAwake_.end(),
+                                          [&](const Behaviour* b) { return !within(b); });
+        if (mine == pendingAwake_.end()) break;
+        std::vector<Behaviour*> batch(mine, pendingAwake_.end());
+        pendingAwake_.erase(mine, pendingAwake_.end());
         for (Behaviour* b : batch) {
             if (b->awoken_ || b->object().destroyed()) continue;
             b->awoken_ = true;

@@ -90,6 +90,8 @@ private:
     /// Takes over `from`'s timers, routines and delayed removals that belong to `nodes`, shifted by `seconds`.
     void TakeScheduled(Scene& from, const std::unordered_set<const Object*>& nodes, double seconds);
     void DestroyNow(Object& object);
+    /// Runs the Awake of the behaviours within `tree` made since the last flush.
+    void FlushAwake(Object& tree);
     template <class Fn>
     void ForEachLiveBehaviour(Fn&& fn);
 
