@@ -1,6 +1,7 @@
 // The tile templates built from the template table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "core/GameController.h"
 #include "level/TemplateLibrary.h"
 #include "level/TileAnimation.h"
+#include "platform/Physics.h"
 
 namespace soar {
 namespace {
@@ -142,6 +144,44 @@ INSTANTIATE_TEST_SUITE_P(
                              "template 2 \"b\": a box needs"},
                     BadTable{R"({"templates": [{"name": "a", "collider": {"shape": "polygon", "points": [[0, 0], [1, 0]]}}]})",
                              "3 to 8"}));
+
+// Colliders the table reads but the physics engine cannot use: the tile stays, without a collider.
+class TileTemplatesDegenerate : public TileTemplates, public testing::WithParamInterface<const char*> {};
+
+TEST_P(TileTemplatesDegenerate, LoadAndPlayWithoutTheirCollider) {
+    const std::string table = std::string(R"({"templates": [
+        {"name": "rock", "sprite": "rock", "collider": {"shape": "box", "size": [16, 16]}},
+        {"name": "bad", "sprite": "rock", "collider": )") + GetParam() + "}]}";
+    ASSERT_TRUE(library.Parse(runtime->resources(), table, "test", error)) << error;
+    Log::Capture log;
+    runtime->RegisterScene("T", [&](Scene& s) {
+        s.Instantiate(*Find("rock"), {1, 0, 0});
+        Object& chunk = s.CreateObject("chunk");
+        chunk.AddChild(Find("bad")->CloneTree()).setLocalPosition({0, 0, 0});
+        Object& ball = s.CreateObject("ball");
+        ball.setPosition({0.02f, 0.3f, 0});
+        ball.AddBody(BodyType::Dynamic);
+        ball.AddCircleCollider(0.05f);
+    });
+    runtime->LoadScene("T");
+    runtime->ApplySceneChange();
+    for (int frame = 0; frame < 60; ++frame) runtime->Frame(1 / 60.0);
+    EXPECT_TRUE(std::any_of(log.Lines().begin(), log.Lines().end(), [](const std::string& l) {
+        return l.find("collider of 'bad' is degenerate") != std::string::npos;
+    }));
+    EXPECT_NE(runtime->scene().physics().OverlapPoint({1, 0}), nullptr);
+    EXPECT_EQ(runtime->scene().physics().OverlapPoint({0, 0}), nullptr);
+    EXPECT_LT(runtime->scene().Find("ball")->position().y, -0.5f) << "nothing there to land on";
+}
+
+INSTANTIATE_TEST_SUITE_P(Colliders, TileTemplatesDegenerate,
+                         testing::Values(R"({"shape": "box", "size": [0.001, 16]})",
+                                         R"({"shape": "box", "size": [16, 1e30]})",
+                                         R"({"shape": "box", "size": [16, 1e300]})",
+                                         R"({"shape": "polygon", "points": [[-8, -8], [0, 0], [8, 8]]})",
+                                         R"({"shape": "polygon", "points": [[-8, -8], [8, -8], [8, -7.9]]})",
+                                         R"({"shape": "circle", "radius": 0})",
+                                         R"({"shape": "circle", "radius": -6})"));
 
 }  // namespace
 }  // namespace soar

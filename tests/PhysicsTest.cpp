@@ -152,14 +152,14 @@ TEST(KinematicBodies, CarryTheirObjectTheirChildrenAndWhatRidesOnThem) {
 }
 
 // A chunk with one child tile that its behaviour moves a little every frame, as a moving tile does.
-struct Scene2 {
+struct MovingTile {
     Object* tile = nullptr;
     NoticeCounter* tileNotices = nullptr;
     NoticeCounter* ballNotices = nullptr;
 };
 
-Scene2 BuildMovingTile(Scene& s, bool trigger, Vec2 size) {
-    Scene2 out;
+MovingTile BuildMovingTile(Scene& s, bool trigger, Vec2 size) {
+    MovingTile out;
     Floor(s);
     out.ballNotices = &Ball(s, {0, 0.1f}).AddBehaviour<NoticeCounter>();
     Object& chunk = s.CreateObject("chunk");
@@ -170,7 +170,7 @@ Scene2 BuildMovingTile(Scene& s, bool trigger, Vec2 size) {
 }
 
 TEST(MovingTiles, ABodyStayingInsideAMovingTriggerIsToldOnce) {
-    Scene2 m;
+    MovingTile m;
     HeadlessGame game([&](Scene& s) {
         m = BuildMovingTile(s, true, {0.4f, 0.4f});
         m.tile->setLocalPosition({0, 0.1f, 0});
@@ -195,7 +195,7 @@ TEST(MovingTiles, ABodyStayingInsideAMovingTriggerIsToldOnce) {
 }
 
 TEST(MovingTiles, ARisingSolidTileLiftsWhatRestsOnItWithOneNotice) {
-    Scene2 m;
+    MovingTile m;
     HeadlessGame game([&](Scene& s) {
         m = BuildMovingTile(s, false, {0.4f, 0.1f});
         m.tile->setLocalPosition({0, 0.3f, 0});
@@ -266,7 +266,8 @@ TEST(Instantiate, WakesTheNewCopyOnly) {
     Object& copy = game.scene().Instantiate(original, {0, 0, 0});
     EXPECT_EQ(copy.GetBehaviour<AwakeProbe>()->valueAtAwake, 0);
     ASSERT_NE(copy.FindChild("made"), nullptr);
-    EXPECT_EQ(copy.FindChild("made")->GetBehaviour<AwakeProbe>()->valueAtAwake, 0) << "what the copy makes wakes with it";
+    EXPECT_EQ(copy.FindChild("made")->GetBehaviour<AwakeProbe>()->valueAtAwake, 0)
+        << "what the copy makes wakes with it";
     EXPECT_EQ(pending.valueAtAwake, -1) << "another object's fields may still be set before it wakes";
     pending.value = 5;
     Play(game, 1);

@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <limits>
+
 #include "core/GameController.h"
 #include "level/TileAnimation.h"
 #include "platform/Log.h"
@@ -14,10 +17,18 @@ namespace {
 
 using nlohmann::json;
 
+// A number past a float's range is an infinity (which the physics refuses), never an undefined cast.
+float Pixels(const json& v) {
+    double d = v.get<double>();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    if (std::abs(d) > std::numeric_limits<float>::max()) return d > 0 ? kInf : -kInf;
+    return static_cast<float>(d);
+}
+
 // Table coordinates are pixels; the world has 100 to the unit.
 bool ReadPoint(const json& v, Vec2& out) {
     if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) return false;
-    out = {v[0].get<float>() / kPixelsPerUnit, v[1].get<float>() / kPixelsPerUnit};
+    out = {Pixels(v[0]) / kPixelsPerUnit, Pixels(v[1]) / kPixelsPerUnit};
     return true;
 }
 
@@ -45,7 +56,7 @@ bool ReadCollider(Object& o, const json& c, std::string& why) {
             why = "a circle needs a numeric \"radius\"";
             return false;
         }
-        o.AddCircleCollider(c["radius"].get<float>() / kPixelsPerUnit, center, trigger);
+        o.AddCircleCollider(Pixels(c["radius"]) / kPixelsPerUnit, center, trigger);
     } else if (shape == "polygon") {
         std::vector<Vec2> points;
         if (c.contains("points") && c["points"].is_array())

@@ -63,8 +63,8 @@ bool PolygonIsSound(const std::vector<b2Vec2>& points, b2PolygonShape& poly) {
     const float weld = 0.5f * b2_linearSlop;
     for (b2Vec2 v : points) {
         if (!Finite(v)) return false;
-        bool unique = std::none_of(ps.begin(), ps.end(), [&](b2Vec2 p) { return b2DistanceSquared(v, p) < weld * weld; });
-        if (unique) ps.push_back(v);
+        auto near = [&](b2Vec2 p) { return b2DistanceSquared(v, p) < weld * weld; };
+        if (std::none_of(ps.begin(), ps.end(), near)) ps.push_back(v);
     }
     const int n = static_cast<int>(ps.size());
     if (n < 3) return false;
@@ -356,7 +356,8 @@ void Physics::Reshape(Collider2D& c, Object& holder) {
     else *static_cast<b2PolygonShape*>(shape) = poly;
     b2Body* body = c.fixture_->GetBody();
     for (b2ContactEdge* e = body->GetContactList(); e; e = e->next)
-        if (e->contact->GetFixtureA() == c.fixture_ || e->contact->GetFixtureB() == c.fixture_) e->other->SetAwake(true);
+        if (e->contact->GetFixtureA() == c.fixture_ || e->contact->GetFixtureB() == c.fixture_)
+            e->other->SetAwake(true);
     if (std::find(reshaped_.begin(), reshaped_.end(), body) == reshaped_.end()) reshaped_.push_back(body);
 }
 
