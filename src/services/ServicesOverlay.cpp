@@ -253,10 +253,13 @@ bool ServicesOverlay::Dismissed() const {
 bool ServicesOverlay::ReleasedOver(float x, float y, float w, float h) const {
     const Input& input = Runtime::Get().input();
     const float scale = object().localScale().x > 0 ? object().localScale().x : 1;
-    const Vec2 centre{Runtime::Get().viewWidth() / 2.f, Runtime::Get().viewHeight() / 2.f};
+    const Runtime& runtime = Runtime::Get();
+    const float viewW = static_cast<float>(runtime.viewWidth()), viewH = static_cast<float>(runtime.viewHeight());
+    // Pointers come in screen pixels; the panel is laid out in view pixels, grown with the overlay's scale.
+    const float toViewX = viewW / static_cast<float>(std::max(1, runtime.screenWidth()));
+    const float toViewY = viewH / static_cast<float>(std::max(1, runtime.screenHeight()));
     auto inside = [&](Vec2 p) {
-        // Panel pixels grow with the overlay's scale under a zoomed camera.
-        const float px = (p.x - centre.x) / scale, py = (p.y - centre.y) / scale;
+        const float px = (p.x * toViewX - viewW / 2) / scale, py = (p.y * toViewY - viewH / 2) / scale;
         return std::abs(px - x) <= w / 2 && std::abs(py - y) <= h / 2;
     };
     if (input.pointerReleased() && inside(input.pointerPosition())) return true;
