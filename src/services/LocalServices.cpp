@@ -52,10 +52,10 @@ void LocalAdNetwork::Init(const std::string& appKey, Listener listener) {
 
 void LocalAdNetwork::Raise(AdEvent event) { Deliver(listener_, event); }
 
+// Speaks only of what is switched off, so a normal start stays quiet.
 void LocalAdNetwork::ValidateIntegration() {
-    Log::Write(std::string("ads: local ad network; interstitial ") +
-               (SettingOn("ads.local.interstitial", true) ? "on" : "off") + ", rewarded video " +
-               (SettingOn("ads.local.rewarded", true) ? "on" : "off"));
+    if (!SettingOn("ads.local.interstitial", true)) Log::Write("ads: the house interstitial is switched off (setting ads.local.interstitial)");
+    if (!SettingOn("ads.local.rewarded", true)) Log::Write("ads: the rewarded video is switched off (setting ads.local.rewarded)");
 }
 
 void LocalAdNetwork::LoadInterstitial() {
