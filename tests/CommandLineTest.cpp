@@ -102,7 +102,8 @@ TEST_P(DamagedDataFolder, SaysWhichFileInOneLineAndFails) {
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find(GetParam().mention), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("Cannot find: "), std::string::npos) << r.output;
-    EXPECT_LE(std::count(r.output.begin(), r.output.end(), '\n'), 3) << r.output;
+    // Besides the file's line: the load time, the ad scheduler's "LoadAd" and the ad network's start.
+    EXPECT_LE(std::count(r.output.begin(), r.output.end(), '\n'), 4) << r.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -17,6 +17,7 @@
 #include "platform/Runtime.h"
 #include "platform/Settings.h"
 #include "screens/Scenes.h"
+#include "services/AdsManager.h"
 
 #ifndef SOARLOOP_VERSION
 #define SOARLOOP_VERSION "dev"
@@ -34,6 +35,7 @@ std::unique_ptr<std::ofstream> g_trace;
 
 const char* kUsage = R"(usage: soarloop [options]
        soarloop chunks FILE [--png DIR] [--json] [--data DIR]
+       soarloop ads-policy FILE [--session N] [--platform NAME] [--json]
 
 Soarloop: a bird flies in its sleep; guide it with left and right.
 
@@ -227,6 +229,7 @@ bool App::Prepare(Runtime& runtime, const LaunchOptions& o, std::string& error) 
 int App::Main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "chunks") return ChunksTool::Main(std::vector<std::string>(args.begin() + 1, args.end()), argv[0]);
+    if (!args.empty() && args[0] == "ads-policy") return AdsPolicyMain(std::vector<std::string>(args.begin() + 1, args.end()));
     for (auto& a : args) {
         if (a == "--help" || a == "-h") {
             std::cout << kUsage;

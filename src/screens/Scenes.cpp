@@ -7,6 +7,7 @@
 #include "platform/Runtime.h"
 #include "screens/IntroController.h"
 #include "screens/TransitionController.h"
+#include "services/AdsManager.h"
 
 namespace soar {
 
@@ -20,6 +21,7 @@ void BuildIntroScene(Scene& scene) {
     scene.camera().position = {0, 0, -10};
     scene.camera().backgroundColor = Color::FromBytes(139, 149, 109);
     GameController::Create(scene);
+    AdsManager::Create(scene);
 
     auto decoration = [&](const char* sprite, Vec3 at) {
         Object& o = scene.CreateObject(sprite);
