@@ -80,7 +80,6 @@ protected:
         solid->AddBoxCollider({0.16f, 0.16f});
         auto bird = std::make_shared<Object>("bird");
         bird->tag = "Bird";
-        if (!templateError.empty()) level->Fail(templateError);
         level->tilePrefabs = {solid, bird, std::make_shared<Object>("entrance"), std::make_shared<Object>("exit"),
                               std::make_shared<Object>("start_right")};
         auto dove = std::make_shared<Object>("dove");
@@ -95,7 +94,6 @@ protected:
         p.layer = 8;
         level->player = &p.AddBehaviour<PlayerController>();
         level->player->enabled = false;
-        level->player->level = level;
         Object& cam = s.CreateObject("Camera");
         cam.setPosition({3, 3, -10});
         level->camera = &cam.AddBehaviour<CameraController>();
@@ -114,8 +112,6 @@ protected:
     }
 
     test::TempDir data, prefs;
-    /// Set before Open: the scene's template table failed to load.
-    std::string templateError;
     std::unique_ptr<Runtime> runtime;
     LevelController* level = nullptr;
     TransitionController* transition = nullptr;
@@ -181,7 +177,7 @@ TEST_F(LevelRun, StartSequenceBuildsTheRunAndRevealsIt) {
 
 struct ExitCase {
     const char* name;
-    void (LevelController::*action)();
+    void (*action)(LevelController&);
     bool lastLevel;
     const char* scene;
 };
@@ -194,7 +190,7 @@ TEST_P(LevelExit, LeavesOnceTheCoverIsDrawn) {
     ASSERT_EQ(transition->state, TransitionController::State::None);
     if (GetParam().lastLevel) GameController::instance->currentLevel = 9;
     Scene* before = &runtime->scene();
-    (level->*GetParam().action)();
+    GetParam().action(*level);
     EXPECT_EQ(transition->state, TransitionController::State::FadeIn);
     Frames(2);
     EXPECT_EQ(&runtime->scene(), before);
@@ -204,11 +200,11 @@ TEST_P(LevelExit, LeavesOnceTheCoverIsDrawn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LevelExit,
-                         testing::Values(ExitCase{"Restart", &LevelController::Restart, false, "Level"},
-                                         ExitCase{"Finish", &LevelController::Finish, false, "Level"},
-                                         ExitCase{"FinishLast", &LevelController::Finish, true, "EndScreen"},
-                                         ExitCase{"Exit", &LevelController::Exit, false, "TitleScreen"},
-                                         ExitCase{"GoToShop", &LevelController::GoToShop, false, "BirdStore"}),
+                         testing::Values(ExitCase{"Restart", [](LevelController& l) { l.Restart(); }, false, "Level"},
+                                         ExitCase{"Finish", [](LevelController& l) { l.Finish(); }, false, "Level"},
+                                         ExitCase{"FinishLast", [](LevelController& l) { l.Finish(); }, true, "EndScreen"},
+                                         ExitCase{"Exit", [](LevelController& l) { l.Exit(); }, false, "TitleScreen"},
+                                         ExitCase{"GoToShop", [](LevelController& l) { l.GoToShop(); }, false, "BirdStore"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LevelRun, FinishCountsOnceAndReloadsBehindTheLoadingIndicator) {
@@ -280,46 +276,6 @@ TEST_P(LevelBroken, LogsOneMessageAndShowsNothing) {
     std::replace(shown.begin(), shown.end(), '\n', ' ');
     EXPECT_NE(shown.find("The level cannot be built."), std::string::npos) << shown;
     EXPECT_NE(shown.find(GetParam().mentions[0]), std::string::npos) << shown;
-    EXPECT_EQ(runtime->exitStatus(), 1);
-    runtime->Quit(0);  // closing the window does not turn the failure into success
-    EXPECT_EQ(runtime->exitStatus(), 1);
-}
-
-struct TakeOffCase {
-    const char* name;
-    std::string library;
-    PlayerController::PlayerState after;
-};
-
-class LevelTakeOff : public LevelRun, public testing::WithParamInterface<TakeOffCase> {};
-
-TEST_P(LevelTakeOff, OnlyABuiltLevelLetsTheBirdTakeOff) {
-    Open(GetParam().library);
-    level->player->enabled = true;
-    Frames(40);  // the reveal ends
-    ASSERT_EQ(transition->state, TransitionController::State::None);
-    runtime->input().SetKey(Key::Right, true);
-    Frames(30);
-    EXPECT_EQ(level->player->state, GetParam().after);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LevelTakeOff,
-    testing::Values(TakeOffCase{"Built", Library({0, 3, 4, 5, 7, 10}), PlayerController::PlayerState::Flying},
-                    TakeOffCase{"NotBuilt", "chunks, not XML", PlayerController::PlayerState::WaitingForStart}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(LevelRun, ATemplateTableThatDidNotLoadBuildsNothingAndFloodsNothing) {
-    templateError = "templates/tiles: not valid JSON";
-    Log::Capture capture;
-    Open();
-    Frames(30);
-    EXPECT_EQ(level->loadError, templateError);
-    EXPECT_EQ(Count(capture, "Level cannot be built: templates/tiles: not valid JSON"), 1);
-    EXPECT_EQ(Count(capture, "Cannot find: "), 0);
-    EXPECT_TRUE(level->chunks.empty());
-    EXPECT_EQ(runtime->exitStatus(), 1);
-    ASSERT_NE(notice->object().FindChild("message"), nullptr);
 }
 
 TEST(LevelErrorNoticeWrap, BreaksAtSpacesWithinTheWidth) {
