@@ -81,8 +81,19 @@ int HighScoreTool::Main(const std::vector<std::string>& args, const char* argv0,
     std::vector<std::string> words;
     std::filesystem::path dataDir, settingsFile, prefsDir;
     std::vector<std::pair<std::string, std::string>> sets;
+    bool optionsEnd = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        // A scrambled text may well start with "-": the word after scramble or unscramble is always TEXT.
+        bool literal = optionsEnd || (words.size() == 1 && (words[0] == "scramble" || words[0] == "unscramble"));
+        if (literal) {
+            words.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            optionsEnd = true;
+            continue;
+        }
         if (a == "--help" || a == "-h") {
             std::cout << kHelp;
             return 0;

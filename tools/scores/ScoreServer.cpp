@@ -32,6 +32,17 @@ bool ParseCanonical(const std::string& text, Int& out) {
     return !text.empty() && ec == std::errc() && p == text.data() + text.size() && std::to_string(out) == text;
 }
 
+// Names what came in without letting a request write its own log lines.
+std::string LogWord(const std::string& text) {
+    static const std::string methods[] = {"GET", "POST", "HEAD", "PUT", "DELETE", "OPTIONS", "PATCH"};
+    if (std::find(std::begin(methods), std::end(methods), text) != std::end(methods)) return text;
+    if (text.empty() || text[0] != '/') return "?";
+    std::string out = text.substr(0, 100);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7f) c = '?';
+    return out;
+}
+
 }  // namespace
 
 bool RateLimiter::Allow(const std::string& address, std::chrono::steady_clock::time_point now) {
@@ -116,8 +127,9 @@ void ScoreServer::Routes() {
     });
     if (limits_.logRequests)
         s.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-            // The path only: the payload and the query stay out of the log.
-            Log::Write(req.remote_addr + " " + req.method + " " + req.path + " " + std::to_string(res.status));
+            // The path only: the payload and the query stay out of the log, and so does a forged method.
+            Log::Write((req.remote_addr.empty() ? "-" : req.remote_addr) + " " + LogWord(req.method) + " " +
+                       LogWord(req.path) + " " + std::to_string(res.status));
         });
 
     s.Post(std::string("/") + HighScore::kSubmitPath, [this](const httplib::Request& req, httplib::Response& res) {
@@ -165,5 +177,7 @@ bool ScoreServer::Bind(const std::string& host, int port) {
 void ScoreServer::Run() { http_->listen_after_bind(); }
 
 void ScoreServer::Stop() { http_->stop(); }
+
+bool ScoreServer::running() const { return http_->is_running(); }
 
 }  // namespace soar::scores

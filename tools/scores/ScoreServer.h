@@ -65,6 +65,8 @@ public:
     void Run();
     /// Safe from any thread.
     void Stop();
+    /// Listening and answering (Stop before this holds would be missed).
+    bool running() const;
 
     /// The unscrambled submission, or none when the payload is not a score, this game's name and an
     /// allowed name.
