@@ -109,6 +109,8 @@ std::string ScoreServer::FormatPage(std::int64_t minRank, const std::vector<Entr
 void ScoreServer::Routes() {
     httplib::Server& s = *http_;
     s.set_payload_max_length(limits_.maxBodyBytes);
+    // Small answers: waiting to fill a packet would add a delayed ACK to every request.
+    s.set_tcp_nodelay(true);
     s.set_read_timeout(limits_.readTimeoutSeconds, 0);
     s.set_write_timeout(limits_.readTimeoutSeconds, 0);
     s.set_keep_alive_timeout(limits_.readTimeoutSeconds);

@@ -28,7 +28,9 @@ public:
             "CREATE TABLE IF NOT EXISTS scores ("
             " game TEXT NOT NULL, name TEXT NOT NULL, score INTEGER NOT NULL, reached INTEGER NOT NULL,"
             " PRIMARY KEY (game, name));"
-            "CREATE INDEX IF NOT EXISTS scores_rank ON scores (game, score DESC, reached);";
+            "CREATE INDEX IF NOT EXISTS scores_rank ON scores (game, score DESC, reached);"
+            // The next number comes from max(reached): an index keeps that a lookup, not a scan.
+            "CREATE INDEX IF NOT EXISTS scores_reached ON scores (reached);";
         if (sqlite3_exec(db_, schema, nullptr, nullptr, nullptr) != SQLITE_OK) return Fail(error);
         const char* upsert =
             "INSERT INTO scores (game, name, score, reached)"
