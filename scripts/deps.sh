@@ -5,11 +5,11 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libbox2d-dev libopenal-dev libpugixml-dev nlohmann-json3-dev
-  libcurl4-openssl-dev libstb-dev libcpp-httplib-dev libsqlite3-dev
+  libcurl4-openssl-dev libstb-dev libcpp-httplib-dev libsqlite3-dev libpq-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 if [ "${1:-}" = "--test" ]; then
-  PACKAGES+=(xvfb xauth python3)
+  PACKAGES+=(xvfb xauth python3 postgresql util-linux)
 fi
 
 missing=()

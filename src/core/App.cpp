@@ -18,6 +18,7 @@
 #include "platform/Settings.h"
 #include "screens/Scenes.h"
 #include "services/AdsManager.h"
+#include "services/HighScoreTool.h"
 
 #ifndef SOARLOOP_VERSION
 #define SOARLOOP_VERSION "dev"
@@ -36,6 +37,7 @@ std::unique_ptr<std::ofstream> g_trace;
 const char* kUsage = R"(usage: soarloop [options]
        soarloop chunks FILE [--png DIR] [--json] [--data DIR]
        soarloop ads-policy FILE [--session N] [--platform NAME] [--json]
+       soarloop highscore submit NAME SCORE | list [MINRANK] | scramble TEXT | unscramble TEXT
 
 Soarloop: a bird flies in its sleep; guide it with left and right.
 
@@ -230,6 +232,7 @@ int App::Main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "chunks") return ChunksTool::Main(std::vector<std::string>(args.begin() + 1, args.end()), argv[0]);
     if (!args.empty() && args[0] == "ads-policy") return AdsPolicyMain(std::vector<std::string>(args.begin() + 1, args.end()));
+    if (!args.empty() && args[0] == "highscore") return HighScoreTool::Main(std::vector<std::string>(args.begin() + 1, args.end()), argv[0], &App::FindDataDir);
     for (auto& a : args) {
         if (a == "--help" || a == "-h") {
             std::cout << kUsage;
