@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -127,9 +129,294 @@ INSTANTIATE_TEST_SUITE_P(Contents, DamagedPreferences,
         DamageCase{"{\"level\": 2, \"name\": \"Ann", false, "parse error at byte"},
         DamageCase{"", true, "the file is empty"},
         DamageCase{"[1, 2, 3]", true, "an array, not an object"},
-        DamageCase{"{\"level\": true}", false, "key 'level' holds true or false"},
-        DamageCase{"{\"level\": 2.5}", true, "key 'level' holds a fraction"},
-        DamageCase{"{\"level\": 99999999999}", false, "beyond an integer's range"}));
+        DamageCase{"\"level\"", false, "a single value, not an object"}));
+
+TEST_F(PreferencesTest, EveryDamagedFileIsKept)
+{
+    const std::vector<std::string> damages = {"{\"first", "{\"second", "{\"third"};
+    for (const std::string& damage : damages) {
+        WriteText(file, damage);
+        Preferences prefs(file);
+        Log::Capture log;
+        EXPECT_FALSE(prefs.Load());
+        ASSERT_EQ(log.Lines().size(), 1u);
+    }
+    EXPECT_EQ(ReadText(file.string() + ".damaged"), damages[0]);
+    EXPECT_EQ(ReadText(file.string() + ".damaged.2"), damages[1]);
+    EXPECT_EQ(ReadText(file.string() + ".damaged.3"), damages[2]);
+    EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(PreferencesTest, AFileTooLargeForASaveIsSetAsideUnread)
+{
+    {
+        Preferences prefs(file);
+        prefs.SetInt("level", 1);
+        ASSERT_TRUE(prefs.Save());
+        ASSERT_TRUE(prefs.Save()); // the same save as the backup
+    }
+    // Well-formed, so only its size tells it apart from a save.
+    const std::string huge = "{\"level\": 2, \"pad\": \"" + std::string(Preferences::maxFileBytes, 'x') + "\"}";
+    WriteText(file, huge);
+
+    Preferences prefs(file);
+    Log::Capture log;
+    EXPECT_FALSE(prefs.Load());
+    EXPECT_EQ(prefs.GetInt("level"), 1);
+    EXPECT_FALSE(prefs.HasKey("pad"));
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_NE(log.Lines()[0].find("larger than " + std::to_string(Preferences::maxFileBytes) + " bytes"),
+        std::string::npos) << log.Lines()[0];
+    EXPECT_EQ(fs::file_size(file.string() + ".damaged"), huge.size());
+}
+
+struct WrongKindCase {
+    const char* key;
+    const char* value;
+    const char* reason;
+};
+
+class WrongKindValue : public PreferencesTest, public testing::WithParamInterface<WrongKindCase> {};
+
+// One odd value must not cost the player the rest of the progress.
+TEST_P(WrongKindValue, IsDroppedAndTheOthersKept)
+{
+    const WrongKindCase& odd = GetParam();
+    const std::string contents = std::string("{\"totalDovesCollected\": 340, \"birdType\": \"owl\", \"")
+        + odd.key + "\": " + odd.value + ", \"sfxEnabled\": \"false\"}";
+    WriteText(file, contents);
+
+    Preferences prefs(file);
+    Log::Capture log;
+    EXPECT_FALSE(prefs.Load());
+    EXPECT_EQ(prefs.GetInt("totalDovesCollected"), 340);
+    EXPECT_EQ(prefs.GetString("birdType"), "owl");
+    EXPECT_EQ(prefs.GetString("sfxEnabled"), "false");
+    EXPECT_FALSE(prefs.HasKey(odd.key));
+    ASSERT_EQ(log.Lines().size(), 1u);
+    const std::string& line = log.Lines()[0];
+    EXPECT_NE(line.find(std::string("dropped key '") + odd.key + "'"), std::string::npos) << line;
+    EXPECT_NE(line.find(odd.reason), std::string::npos) << line;
+    EXPECT_EQ(ReadText(file), contents); // not set aside: it is the save
+    EXPECT_FALSE(fs::exists(file.string() + ".damaged"));
+
+    ASSERT_TRUE(prefs.Save());
+    Preferences restarted(file);
+    EXPECT_TRUE(restarted.Load());
+    EXPECT_EQ(restarted.GetInt("totalDovesCollected"), 340);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, WrongKindValue,
+    testing::Values(WrongKindCase{"bestScore", "1.5", "holds a fraction (1.5)"},
+        WrongKindCase{"musicEnabled", "false", "holds true or false (false)"},
+        WrongKindCase{"crashCount", "99999999999", "beyond an integer's range"},
+        WrongKindCase{"sessionNumber", "null", "holds null"},
+        WrongKindCase{"lastScoreSubmitted", "[1, 2]", "holds an array"}));
+
+enum class InTheWay { Pipe, Folder, FolderAtBackup };
+
+struct InTheWayCase {
+    const char* name;
+    InTheWay what;
+};
+
+class NotAFile : public PreferencesTest, public testing::WithParamInterface<InTheWayCase> {};
+
+// Something other than a file where a save belongs neither hangs the start nor stops the saves.
+TEST_P(NotAFile, IsSetAsideAndSavesGoOn)
+{
+    const InTheWay what = GetParam().what;
+    {
+        Preferences prefs(file);
+        prefs.SetInt("level", 1);
+        ASSERT_TRUE(prefs.Save());
+        ASSERT_TRUE(prefs.Save());
+    }
+    const fs::path blocked = what == InTheWay::FolderAtBackup ? fs::path(file.string() + ".bak") : file;
+    fs::remove(blocked);
+    if (what == InTheWay::Pipe) {
+        ASSERT_EQ(::mkfifo(blocked.c_str(), 0644), 0);
+    } else {
+        fs::create_directory(blocked);
+        WriteText(blocked / "keep.txt", "someone's notes");
+    }
+
+    Preferences prefs(file);
+    Log::Capture log;
+    auto loading = std::async(std::launch::async, [&prefs] { return prefs.Load(); });
+    if (loading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        // Free the stuck reader so that the test can end.
+        const int writer = ::open(blocked.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+        loading.wait();
+        FAIL() << "loading waited on the pipe";
+    }
+    const bool loaded = loading.get();
+    EXPECT_EQ(prefs.GetInt("level"), 1);
+    const fs::path aside = blocked.string() + ".damaged";
+    if (what == InTheWay::FolderAtBackup) {
+        EXPECT_TRUE(loaded); // the save itself is good; the backup is only needed later
+    } else {
+        EXPECT_FALSE(loaded);
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_NE(log.Lines()[0].find(what == InTheWay::Pipe ? "it is a pipe" : "it is a folder"), std::string::npos)
+            << log.Lines()[0];
+        EXPECT_NE(log.Lines()[0].find("kept it as " + aside.string()), std::string::npos) << log.Lines()[0];
+    }
+
+    for (int level : {2, 3}) {
+        prefs.SetInt("level", level);
+        ASSERT_TRUE(prefs.Save()) << "save of level " << level;
+    }
+    Preferences restarted(file);
+    EXPECT_TRUE(restarted.Load());
+    EXPECT_EQ(restarted.GetInt("level"), 3);
+    if (what == InTheWay::Pipe)
+        EXPECT_TRUE(fs::is_fifo(aside));
+    else
+        EXPECT_EQ(ReadText(aside / "keep.txt"), "someone's notes");
+}
+
+INSTANTIATE_TEST_SUITE_P(Things, NotAFile,
+    testing::Values(InTheWayCase{"Pipe", InTheWay::Pipe}, InTheWayCase{"Folder", InTheWay::Folder},
+        InTheWayCase{"FolderAtBackup", InTheWay::FolderAtBackup}),
+    [](const testing::TestParamInfo<InTheWayCase>& info) { return std::string(info.param.name); });
+
+enum class Unreadable { SaveDenied, SaveLinkLoop, BackupDeniedSaveMissing };
+
+struct UnreadableCase {
+    const char* name;
+    Unreadable how;
+    bool keepBackup;
+};
+
+class UnreadablePreferences : public PreferencesTest, public testing::WithParamInterface<UnreadableCase> {};
+
+// Root reads every file, so the lack of permission is injected at the open;
+// a link that points at itself fails for every user.
+TEST_P(UnreadablePreferences, AreNeverSavedOver)
+{
+    const UnreadableCase& unreadable = GetParam();
+    const fs::path backup = file.string() + ".bak";
+    {
+        Preferences prefs(file);
+        prefs.SetInt("bestScore", 120);
+        ASSERT_TRUE(prefs.Save());
+        ASSERT_TRUE(prefs.Save());
+    }
+    if (!unreadable.keepBackup)
+        fs::remove(backup);
+    fs::path denied;
+    if (unreadable.how == Unreadable::SaveDenied) {
+        denied = file;
+    } else if (unreadable.how == Unreadable::SaveLinkLoop) {
+        fs::remove(file);
+        fs::create_symlink(file.filename(), file);
+    } else {
+        fs::remove(file);
+        denied = backup;
+    }
+    const auto snapshot = [&] {
+        std::string seen;
+        for (const fs::path& path : {file, backup})
+            seen += fs::is_symlink(path) ? "link to " + fs::read_symlink(path).string() : ReadText(path);
+        return seen + "|" + std::to_string(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+    };
+    const std::string before = snapshot();
+
+    Preferences prefs(file, [denied](const char* path, int flags) {
+        if (!denied.empty() && denied == path) {
+            errno = EACCES;
+            return -1;
+        }
+        return ::open(path, flags);
+    });
+    Log::Capture log;
+    EXPECT_FALSE(prefs.Load());
+    EXPECT_TRUE(prefs.ReadOnly());
+    const bool fromBackup = unreadable.keepBackup && unreadable.how != Unreadable::BackupDeniedSaveMissing;
+    EXPECT_EQ(prefs.GetInt("bestScore"), fromBackup ? 120 : 0);
+
+    for (int score : {130, 140}) {
+        prefs.SetInt("bestScore", score);
+        EXPECT_FALSE(prefs.Save());
+    }
+    EXPECT_EQ(prefs.GetInt("bestScore"), 140); // play goes on in memory
+    ASSERT_EQ(log.Lines().size(), 1u) << "said once, at the start";
+    EXPECT_NE(log.Lines()[0].find("cannot read"), std::string::npos) << log.Lines()[0];
+    EXPECT_NE(log.Lines()[0].find("saving nothing"), std::string::npos) << log.Lines()[0];
+    EXPECT_EQ(snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, UnreadablePreferences,
+    testing::Values(UnreadableCase{"SaveDeniedWithBackup", Unreadable::SaveDenied, true},
+        UnreadableCase{"SaveDeniedAlone", Unreadable::SaveDenied, false},
+        UnreadableCase{"SaveIsALinkLoop", Unreadable::SaveLinkLoop, false},
+        UnreadableCase{"BackupDeniedAndSaveMissing", Unreadable::BackupDeniedSaveMissing, true}),
+    [](const testing::TestParamInfo<UnreadableCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PreferencesTest, ALinkPlantedWhereTheTemporaryFileWasIsNotFollowed)
+{
+    const fs::path precious = folder / "precious.txt";
+    WriteText(precious, "not a save");
+    fs::create_symlink(precious, file.string() + ".tmp");
+
+    Preferences prefs(file);
+    prefs.SetInt("bestScore", 9);
+    ASSERT_TRUE(prefs.Save());
+    ASSERT_TRUE(prefs.Save());
+
+    EXPECT_EQ(ReadText(precious), "not a save");
+    EXPECT_FALSE(fs::is_symlink(file));
+    Preferences restarted(file);
+    EXPECT_TRUE(restarted.Load());
+    EXPECT_EQ(restarted.GetInt("bestScore"), 9);
+}
+
+TEST_F(PreferencesTest, ASecondCopyOnTheSameFolderReadsButDoesNotSave)
+{
+    {
+        Preferences prefs(file);
+        prefs.SetInt("bestScore", 50);
+        ASSERT_TRUE(prefs.Save());
+    }
+    Preferences first(file);
+    ASSERT_TRUE(first.Load());
+    EXPECT_FALSE(first.ReadOnly());
+
+    Preferences second(file);
+    Log::Capture log;
+    EXPECT_TRUE(second.Load());
+    EXPECT_TRUE(second.ReadOnly());
+    EXPECT_EQ(second.GetInt("bestScore"), 50);
+    second.SetInt("bestScore", 10);
+    EXPECT_FALSE(second.Save());
+    EXPECT_FALSE(second.Save());
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_NE(log.Lines()[0].find("another copy of the game"), std::string::npos) << log.Lines()[0];
+
+    first.SetInt("bestScore", 70);
+    EXPECT_TRUE(first.Save());
+    Preferences reader(file);
+    reader.Load();
+    EXPECT_EQ(reader.GetInt("bestScore"), 70);
+}
+
+TEST_F(PreferencesTest, TheNextCopyOfTheGameSavesOnceTheFirstHasEnded)
+{
+    {
+        Preferences first(file);
+        ASSERT_TRUE(first.Load());
+        first.SetInt("bestScore", 5);
+        ASSERT_TRUE(first.Save());
+    }
+    Preferences next(file);
+    EXPECT_TRUE(next.Load());
+    EXPECT_FALSE(next.ReadOnly());
+    next.SetInt("bestScore", 6);
+    EXPECT_TRUE(next.Save());
+}
 
 TEST_F(PreferencesTest, AMissingFileFallsBackToItsBackup)
 {
@@ -249,6 +536,55 @@ TEST_F(PreferencesTest, AKilledSaveLeavesACompleteSave)
         EXPECT_EQ(prefs.GetString("payload"), Payload(count)) << "count " << count;
         lastCount = count;
     }
+}
+
+// The game's real second copy is another process.
+TEST_F(PreferencesTest, ACopyRunningInAnotherProcessKeepsThisOneFromSaving)
+{
+    int ready[2];
+    int finish[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(finish), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        ::close(finish[1]);
+        Preferences prefs(file);
+        prefs.Load();
+        prefs.SetInt("bestScore", 11);
+        const bool saved = prefs.Save();
+        char byte = saved ? 's' : 'f';
+        if (::write(ready[1], &byte, 1) != 1)
+            ::_exit(2);
+        ::read(finish[0], &byte, 1); // holds the folder until the parent is done
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(finish[0]);
+    char byte = 0;
+    const bool told = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+
+    Preferences prefs(file);
+    Log::Capture log;
+    const bool loaded = prefs.Load();
+    const bool readOnly = prefs.ReadOnly();
+    prefs.SetInt("bestScore", 3);
+    const bool saved = prefs.Save();
+    ::close(finish[1]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+
+    ASSERT_TRUE(told);
+    EXPECT_EQ(byte, 's') << "the first copy could not save";
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(readOnly);
+    EXPECT_FALSE(saved);
+    Preferences after(file);
+    EXPECT_TRUE(after.Load());
+    EXPECT_EQ(after.GetInt("bestScore"), 11);
+    EXPECT_FALSE(after.ReadOnly()) << "the lock ends with the copy that held it";
 }
 
 } // namespace

@@ -4,11 +4,15 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace soar {
 
@@ -17,9 +21,16 @@ namespace {
 using json = nlohmann::json;
 using Store = std::map<std::string, std::variant<int, std::string>>;
 
-enum class ReadResult { Ok, Missing, Unreadable, Damaged };
+enum class ReadResult { Ok, Missing, Unreadable, NotAFile, Damaged };
 
-std::filesystem::path WithSuffix(const std::filesystem::path& file, const char* suffix)
+struct ReadOutcome {
+    ReadResult result = ReadResult::Ok;
+    std::string problem;
+    /// One entry per value of the wrong kind that was left out.
+    std::vector<std::string> dropped;
+};
+
+std::filesystem::path WithSuffix(const std::filesystem::path& file, const std::string& suffix)
 {
     std::filesystem::path result = file;
     result += suffix;
@@ -39,29 +50,72 @@ std::string KindOf(const json& value)
     return std::string("an ") + value.type_name(); // array, object
 }
 
-// Reads the whole file; false with errno set on failure.
-bool ReadAll(const std::filesystem::path& file, std::string& text)
+std::string KindOfFile(mode_t mode)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    if (S_ISDIR(mode))
+        return "it is a folder";
+    if (S_ISFIFO(mode))
+        return "it is a pipe";
+    if (S_ISSOCK(mode))
+        return "it is a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "it is a device";
+    return "it is not a regular file";
+}
+
+// Reads a regular file of at most maxFileBytes. Never waits on a pipe or a device.
+ReadResult ReadAll(const Preferences::OpenFunction& open, const std::filesystem::path& file, std::string& text,
+    std::string& problem)
+{
+    const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return ReadResult::Missing;
+        struct stat info {};
+        if (::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+            problem = KindOfFile(info.st_mode); // a socket refuses to open
+            return ReadResult::NotAFile;
+        }
+        problem = ErrnoText(error);
+        return ReadResult::Unreadable;
+    }
+    const auto finish = [fd](ReadResult result) {
+        ::close(fd);
+        return result;
+    };
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        problem = ErrnoText(errno);
+        return finish(ReadResult::Unreadable);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        problem = KindOfFile(info.st_mode);
+        return finish(ReadResult::NotAFile);
+    }
+    const std::string tooLarge = "it is larger than " + std::to_string(Preferences::maxFileBytes) + " bytes";
+    if (info.st_size > off_t(Preferences::maxFileBytes)) {
+        problem = tooLarge;
+        return finish(ReadResult::Damaged);
+    }
     char buffer[8192];
     for (;;) {
         const ssize_t count = ::read(fd, buffer, sizeof buffer);
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0) {
-            const int error = errno;
-            ::close(fd);
-            errno = error;
-            return false;
+            problem = ErrnoText(errno);
+            return finish(ReadResult::Unreadable);
         }
         if (count == 0)
             break;
         text.append(buffer, std::size_t(count));
+        if (text.size() > Preferences::maxFileBytes) { // it grew while we read
+            problem = tooLarge;
+            return finish(ReadResult::Damaged);
+        }
     }
-    ::close(fd);
-    return true;
+    return finish(ReadResult::Ok);
 }
 
 bool WriteAll(int fd, const std::string& text)
@@ -78,109 +132,225 @@ bool WriteAll(int fd, const std::string& text)
     return true;
 }
 
-// Fills `store` only when the whole file is good; otherwise `problem` says why.
-ReadResult ReadStore(const std::filesystem::path& file, Store& store, std::string& problem)
+// Fills `store` only when the file is good; a value of the wrong kind is left
+// out and named in `dropped`, the others are kept.
+ReadOutcome ReadStore(const Preferences::OpenFunction& open, const std::filesystem::path& file, Store& store)
 {
+    ReadOutcome outcome;
     std::string text;
-    if (!ReadAll(file, text)) {
-        if (errno == ENOENT)
-            return ReadResult::Missing;
-        problem = ErrnoText(errno);
-        return ReadResult::Unreadable;
-    }
+    outcome.result = ReadAll(open, file, text, outcome.problem);
+    if (outcome.result != ReadResult::Ok)
+        return outcome;
+    outcome.result = ReadResult::Damaged;
     if (text.empty()) {
-        problem = "the file is empty";
-        return ReadResult::Damaged;
+        outcome.problem = "the file is empty";
+        return outcome;
     }
     json document;
     try {
         document = json::parse(text);
     } catch (const json::parse_error& error) {
-        problem = "parse error at byte " + std::to_string(error.byte);
-        return ReadResult::Damaged;
+        outcome.problem = "parse error at byte " + std::to_string(error.byte);
+        return outcome;
     } catch (const std::exception& error) {
-        problem = error.what();
-        return ReadResult::Damaged;
+        outcome.problem = error.what();
+        return outcome;
     }
     if (!document.is_object()) {
-        problem = (document.is_string() || document.is_number() ? "it holds a single value" : "it holds " + KindOf(document))
+        outcome.problem = (document.is_string() || document.is_number() ? "it holds a single value"
+                                                                         : "it holds " + KindOf(document))
             + ", not an object";
-        return ReadResult::Damaged;
+        return outcome;
     }
     Store result;
     for (const auto& [key, value] : document.items()) {
         if (value.is_string()) {
             result[key] = value.get<std::string>();
-        } else if (value.is_number_unsigned()) {
-            if (value.get<std::uint64_t>() > std::uint64_t(INT_MAX)) {
-                problem = "key '" + key + "' holds " + value.dump() + ", beyond an integer's range";
-                return ReadResult::Damaged;
-            }
-            result[key] = int(value.get<std::uint64_t>());
         } else if (value.is_number_integer()) {
-            const std::int64_t number = value.get<std::int64_t>();
-            if (number < INT_MIN || number > INT_MAX) {
-                problem = "key '" + key + "' holds " + value.dump() + ", beyond an integer's range";
-                return ReadResult::Damaged;
-            }
-            result[key] = int(number);
+            const bool fits = value.is_number_unsigned() ? value.get<std::uint64_t>() <= std::uint64_t(INT_MAX)
+                                                         : value.get<std::int64_t>() >= INT_MIN
+                    && value.get<std::int64_t>() <= INT_MAX;
+            if (fits)
+                result[key] = int(value.get<std::int64_t>());
+            else
+                outcome.dropped.push_back("key '" + key + "' holds " + value.dump() + ", beyond an integer's range");
         } else {
-            problem = "key '" + key + "' holds " + KindOf(value) + ", not an integer or a text";
-            return ReadResult::Damaged;
+            std::string shown = value.dump(-1, ' ', false, json::error_handler_t::replace);
+            if (shown.size() > 40)
+                shown = shown.substr(0, 40) + "...";
+            outcome.dropped.push_back(
+                "key '" + key + "' holds " + KindOf(value) + " (" + shown + "), not an integer or a text");
         }
     }
     store = std::move(result);
-    return ReadResult::Ok;
+    outcome.result = ReadResult::Ok;
+    return outcome;
+}
+
+// Renames without ever replacing what is at `to`.
+bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: check first, then rename.
+    struct stat info {};
+    if (::lstat(to.c_str(), &info) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Moves `path` to the first free one of PATH.damaged, PATH.damaged.2, … so
+// that no earlier damaged file is replaced. Gives the new name, or "" with the reason in `why`.
+std::filesystem::path SetAside(const std::filesystem::path& path, std::string& why)
+{
+    for (int number = 1; number <= 1000; ++number) {
+        const std::filesystem::path aside
+            = WithSuffix(path, number == 1 ? ".damaged" : ".damaged." + std::to_string(number));
+        if (RenameNoReplace(path, aside))
+            return aside;
+        if (errno != EEXIST && errno != ENOTEMPTY) {
+            why = ErrnoText(errno);
+            return {};
+        }
+    }
+    why = "too many damaged files beside it";
+    return {};
+}
+
+bool IsFolder(const std::filesystem::path& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Temporary files of saves that a crash cut short; only the holder of the lock clears them.
+void RemoveStaleTemps(const std::filesystem::path& file)
+{
+    std::filesystem::path folder = file.parent_path();
+    if (folder.empty())
+        folder = ".";
+    const std::string prefix = file.filename().string() + ".tmp";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0 && !IsFolder(entry.path()))
+            ::unlink(entry.path().c_str());
+    }
 }
 
 } // namespace
 
-Preferences::Preferences(std::filesystem::path file) : file(std::move(file)) {}
+Preferences::Preferences(std::filesystem::path file, OpenFunction open) : file(std::move(file)), open(std::move(open))
+{
+    if (!this->open)
+        this->open = [](const char* path, int flags) { return ::open(path, flags); };
+}
+
+Preferences::~Preferences()
+{
+    if (lockFd >= 0)
+        ::close(lockFd);
+}
+
+bool Preferences::TakeLock()
+{
+    if (lockTried)
+        return !lockedOut;
+    lockTried = true;
+    const std::filesystem::path lock = WithSuffix(file, ".lock");
+    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return true; // an unwritable folder: the saves will say so
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error != EWOULDBLOCK)
+            return true;
+        lockedOut = true;
+        readOnly = true;
+        Log::Write("prefs: another copy of the game is using " + file.string()
+            + "; this one reads it but saves nothing");
+        return false;
+    }
+    lockFd = fd;
+    return true;
+}
 
 bool Preferences::Load()
 {
     try {
+        const bool ownFolder = TakeLock();
+        if (ownFolder && lockFd >= 0)
+            RemoveStaleTemps(file);
+
+        const auto logDropped = [](const std::filesystem::path& from, const std::vector<std::string>& dropped) {
+            for (const std::string& entry : dropped)
+                Log::Write("prefs: " + from.string() + ": dropped " + entry + "; kept the other values");
+        };
+        // Keeps a file that is no save aside, so that saves neither fail on it nor replace it.
+        const auto putAside = [ownFolder](const std::filesystem::path& path) {
+            if (!ownFolder)
+                return std::string("left it in place");
+            std::string why;
+            const std::filesystem::path aside = SetAside(path, why);
+            return aside.empty() ? "could not move it aside (" + why + ")" : "kept it as " + aside.string();
+        };
+
         Store loaded;
-        std::string problem;
-        const ReadResult result = ReadStore(file, loaded, problem);
-        if (result == ReadResult::Ok) {
+        const ReadOutcome main = ReadStore(open, file, loaded);
+        if (main.result == ReadResult::Ok) {
             values = std::move(loaded);
-            return true;
+            logDropped(file, main.dropped);
+            return main.dropped.empty();
         }
 
         const std::filesystem::path backup = WithSuffix(file, ".bak");
         Store fromBackup;
-        std::string backupProblem;
-        const ReadResult backupResult = ReadStore(backup, fromBackup, backupProblem);
-        const bool backupGood = backupResult == ReadResult::Ok;
+        const ReadOutcome second = ReadStore(open, backup, fromBackup);
+        const bool backupGood = second.result == ReadResult::Ok;
         values = backupGood ? std::move(fromBackup) : Store{};
 
         std::string start = backupGood ? "starting from the backup " + backup.string() : "starting empty";
-        if (backupResult == ReadResult::Damaged || backupResult == ReadResult::Unreadable)
-            start += " (the backup " + backup.string() + " is unusable too: " + backupProblem + ")";
+        if (second.result == ReadResult::Damaged || second.result == ReadResult::NotAFile)
+            start += " (the backup " + backup.string() + " is unusable too: " + second.problem + "; "
+                + putAside(backup) + ")";
+        // Both an unreadable save and an unreadable backup may hold the only progress there is.
+        if (main.result == ReadResult::Unreadable || second.result == ReadResult::Unreadable) {
+            if (second.result == ReadResult::Unreadable)
+                start += " (cannot read the backup " + backup.string() + " either: " + second.problem + ")";
+            start += "; saving nothing, so that it is not overwritten";
+            readOnly = true;
+        }
 
-        switch (result) {
+        bool good = false;
+        switch (main.result) {
         case ReadResult::Missing:
             // A first run is silent; a crash between the two renames of a save
             // leaves only the backup, which is a complete earlier save.
-            if (backupResult != ReadResult::Missing)
+            if (second.result != ReadResult::Missing)
                 Log::Write("prefs: " + file.string() + " is missing; " + start);
-            return backupResult == ReadResult::Ok || backupResult == ReadResult::Missing;
+            good = second.result == ReadResult::Ok || second.result == ReadResult::Missing;
+            break;
         case ReadResult::Unreadable:
-            Log::Write("prefs: cannot read " + file.string() + " (" + problem + "); " + start);
-            return false;
-        case ReadResult::Damaged: {
-            const std::filesystem::path damaged = WithSuffix(file, ".damaged");
-            std::string aside = "kept it as " + damaged.string();
-            if (::rename(file.c_str(), damaged.c_str()) != 0)
-                aside = "could not move it to " + damaged.string() + " (" + ErrnoText(errno) + ")";
-            Log::Write("prefs: " + file.string() + " is damaged (" + problem + "); " + aside + ", " + start);
-            return false;
-        }
+            Log::Write("prefs: cannot read " + file.string() + " (" + main.problem + "); " + start);
+            break;
+        case ReadResult::NotAFile:
+            Log::Write("prefs: " + file.string() + " is no save (" + main.problem + "); " + putAside(file) + ", "
+                + start);
+            break;
+        case ReadResult::Damaged:
+            Log::Write("prefs: " + file.string() + " is damaged (" + main.problem + "); " + putAside(file) + ", "
+                + start);
+            break;
         case ReadResult::Ok:
             break;
         }
-        return false;
+        logDropped(backup, second.dropped);
+        return good && second.dropped.empty();
     } catch (const std::exception& error) {
         Log::Write("prefs: cannot load " + file.string() + " (" + error.what() + ")");
         return false;
@@ -221,6 +391,8 @@ bool Preferences::Save()
         Log::Write("prefs: could not save " + file.string() + " (" + why + ")");
         return false;
     };
+    if (!TakeLock() || readOnly)
+        return false;
     try {
         json document = json::object();
         for (const auto& [key, value] : values) {
@@ -231,10 +403,15 @@ bool Preferences::Save()
         }
         // Invalid UTF-8 in a text would make dump throw; replace it instead.
         const std::string text = document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+        if (text.size() > maxFileBytes)
+            return fail("it would be " + std::to_string(text.size()) + " bytes, more than the "
+                + std::to_string(maxFileBytes) + " a save may hold");
 
-        const std::filesystem::path temp = WithSuffix(file, ".tmp");
         const std::filesystem::path backup = WithSuffix(file, ".bak");
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        // A name of its own, created afresh: never a file or link someone else put there.
+        std::string tempName = WithSuffix(file, ".tmp.XXXXXX").string();
+        const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
+        const std::filesystem::path temp = tempName;
         if (fd < 0)
             return fail("cannot create " + temp.string() + ": " + ErrnoText(errno));
         if (!WriteAll(fd, text) || ::fsync(fd) != 0) {
@@ -247,6 +424,15 @@ bool Preferences::Save()
             const int error = errno;
             ::unlink(temp.c_str());
             return fail("cannot write " + temp.string() + ": " + ErrnoText(error));
+        }
+
+        // A folder in either place would stop every save; it is kept, out of the way.
+        for (const std::filesystem::path& path : {file, backup}) {
+            std::string why;
+            if (IsFolder(path) && SetAside(path, why).empty()) {
+                ::unlink(temp.c_str());
+                return fail("a folder is in the way at " + path.string() + " and cannot be moved aside: " + why);
+            }
         }
 
         const bool hadFile = ::rename(file.c_str(), backup.c_str()) == 0;

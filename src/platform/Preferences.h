@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <variant>
@@ -13,13 +15,25 @@ namespace soar {
 /// until Save. No function here throws.
 class Preferences {
 public:
-    explicit Preferences(std::filesystem::path file);
+    /// Opens a file for reading as ::open does; tests pass one that fails.
+    using OpenFunction = std::function<int(const char* path, int flags)>;
+
+    /// A save is never larger; a bigger file is no save of ours.
+    static constexpr std::size_t maxFileBytes = 1 << 20;
+
+    explicit Preferences(std::filesystem::path file, OpenFunction open = {});
+    ~Preferences();
+    Preferences(const Preferences&) = delete;
+    Preferences& operator=(const Preferences&) = delete;
 
     /// Replaces the store with the file's contents. A missing file is a first
     /// run: the store starts from FILE.bak when that holds a good save, else
-    /// empty. A damaged file is moved to FILE.damaged with one log line, and the
-    /// store starts from FILE.bak or empty. False when the file was damaged or
-    /// could not be read.
+    /// empty. A damaged file, or something other than a file, is moved aside to
+    /// FILE.damaged (FILE.damaged.2, .3, … when that is taken) with one log
+    /// line, and the store starts from FILE.bak or empty. A value of the wrong
+    /// kind is dropped with a log line naming it; the others are kept. A file
+    /// that exists but cannot be read is left alone and the store becomes read
+    /// only. False when anything of the file was lost, damaged or unreadable.
     bool Load();
 
     int GetInt(const std::string& key, int fallback = 0) const;
@@ -32,16 +46,28 @@ public:
 
     /// Atomic: a crash at any point leaves the previous save or this one,
     /// never a mix. The replaced file is kept as FILE.bak. On failure logs one
-    /// line, returns false and keeps the store as it was.
+    /// line, returns false and keeps the store as it was. A read-only store
+    /// returns false without a line: Load said why.
     bool Save();
+
+    /// Saves are refused: the save on disk could not be read, or another copy
+    /// of the game holds the folder (FILE.lock) and this one only reads.
+    bool ReadOnly() const { return readOnly; }
 
     const std::filesystem::path& File() const { return file; }
 
 private:
     using Value = std::variant<int, std::string>;
 
+    bool TakeLock();
+
     std::filesystem::path file;
+    OpenFunction open;
     std::map<std::string, Value> values;
+    int lockFd = -1;
+    bool lockTried = false;
+    bool lockedOut = false;
+    bool readOnly = false;
 };
 
 } // namespace soar
