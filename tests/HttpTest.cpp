@@ -31,6 +31,71 @@ int ListenSilently(int& port)
     return fd;
 }
 
+// Answers each connection with fixed bytes by path (GET /NAME), then closes it:
+// what a broken server or something that is no web server sends.
+class RawServer {
+public:
+    RawServer()
+    {
+        fd = ListenSilently(port);
+        if (fd >= 0)
+            thread = std::thread([this] { Serve(); });
+    }
+    ~RawServer()
+    {
+        if (fd >= 0) {
+            ::shutdown(fd, SHUT_RDWR); // wakes the accept
+            thread.join();
+            ::close(fd);
+        }
+    }
+    int Port() const { return port; }
+
+private:
+    void Serve()
+    {
+        for (;;) {
+            const int client = ::accept(fd, nullptr, nullptr);
+            if (client < 0)
+                return;
+            timeval wait{5, 0};
+            ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+            std::string request;
+            char buffer[1024];
+            while (request.find("\r\n\r\n") == std::string::npos && request.size() < 16384) {
+                const ssize_t count = ::recv(client, buffer, sizeof buffer, 0);
+                if (count <= 0)
+                    break;
+                request.append(buffer, std::size_t(count));
+            }
+            const std::size_t start = request.find(" /");
+            const std::size_t end = request.find(' ', start + 1);
+            const std::string name = start == std::string::npos || end == std::string::npos
+                ? ""
+                : request.substr(start + 2, end - start - 2);
+            const std::string reply = Reply(name);
+            if (!reply.empty())
+                ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+            ::close(client);
+        }
+    }
+
+    static std::string Reply(const std::string& name)
+    {
+        if (name == "garbage")
+            return "Welcome! Type HELP for a list of commands.\r\n";
+        if (name == "bad-version")
+            return "HTTP/7.3 200 OK\r\nContent-Length: 2\r\n\r\nhi";
+        if (name == "bad-status")
+            return "HTTP/1.1 2000 Fine\r\nContent-Length: 2\r\n\r\nhi";
+        return ""; // "nothing"
+    }
+
+    int fd = -1;
+    int port = 0;
+    std::thread thread;
+};
+
 class HttpTest : public testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -75,6 +140,9 @@ protected:
         ASSERT_GE(closed, 0);
         ::close(closed);
         refusedPort = port;
+
+        raw = new RawServer;
+        ASSERT_GT(raw->Port(), 0);
     }
 
     static void TearDownTestSuite()
@@ -83,6 +151,7 @@ protected:
         server->stop();
         serverThread.join();
         delete server;
+        delete raw;
         ::close(silentFd);
     }
 
@@ -106,6 +175,7 @@ protected:
     static inline int silentFd = -1;
     static inline int silentPort = 0;
     static inline int refusedPort = 0;
+    static inline RawServer* raw = nullptr;
 };
 
 TEST_F(HttpTest, GetReturnsTheBody)
@@ -144,7 +214,7 @@ TEST_F(HttpTest, ManyRequestsAtOnceAllFinish)
     }
 }
 
-enum class Target { Server, Silent, Refused, Literal };
+enum class Target { Server, Silent, Refused, Raw, Literal };
 
 struct FailureCase {
     const char* name;
@@ -166,6 +236,8 @@ TEST_P(HttpFailure, IsNotOkAndSaysWhy)
         url = "http://127.0.0.1:" + std::to_string(silentPort) + failure.path;
     else if (failure.target == Target::Refused)
         url = "http://127.0.0.1:" + std::to_string(refusedPort) + failure.path;
+    else if (failure.target == Target::Raw)
+        url = "http://127.0.0.1:" + std::to_string(raw->Port()) + failure.path;
 
     HttpOptions options;
     options.connectTimeoutSeconds = 1;
@@ -183,6 +255,8 @@ TEST_P(HttpFailure, IsNotOkAndSaysWhy)
     EXPECT_EQ(error.rfind("GET " + url + ": ", 0), 0u) << error;
     EXPECT_NE(error.find(failure.error), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    if (failure.target != Target::Literal && std::string(failure.name).find("Redirect") == std::string::npos)
+        EXPECT_EQ(error.find("only http and https"), std::string::npos) << "blames the address: " << error;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HttpFailure,
@@ -192,8 +266,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, HttpFailure,
         FailureCase{"NeverAnswers", Target::Silent, "/", 0, "timed out"},
         FailureCase{"Refused", Target::Refused, "/", 0, "could not connect"},
         FailureCase{"FileScheme", Target::Literal, "file:///etc/hostname", 0, "only http and https"},
-        FailureCase{"RedirectToFile", Target::Server, "/to-file", -1, "only http and https"}),
+        FailureCase{"RedirectToFile", Target::Server, "/to-file", -1, "only http and https"},
+        FailureCase{"GarbageReply", Target::Raw, "/garbage", 0, "the server's answer is not HTTP (Received HTTP/0.9"},
+        FailureCase{"BadVersionInStatusLine", Target::Raw, "/bad-version", 0, "the server's answer is not HTTP"},
+        FailureCase{"BadStatusCode", Target::Raw, "/bad-status", 0, "the server's answer is not HTTP"},
+        FailureCase{"EmptyReply", Target::Raw, "/nothing", 0, "closed the connection without an answer"},
+        FailureCase{"NotAnAddress", Target::Literal, "http://[::1/", 0, "not a valid address"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+// Requests do not wait in line behind each other.
+TEST_F(HttpTest, StalledServersDoNotDelayAQuickRequest)
+{
+    const std::string stalled = "http://127.0.0.1:" + std::to_string(silentPort) + "/";
+    std::vector<std::shared_ptr<HttpRequest>> hanging;
+    for (int i = 0; i < 8; ++i)
+        hanging.push_back(Http::Get(stalled)); // each waits 15 s for a first byte
+    const auto quick = Http::Get(ServerUrl("/hello"));
+    ASSERT_TRUE(WaitDone(*quick));
+    EXPECT_TRUE(quick->Ok()) << quick->Error();
+    for (const auto& request : hanging)
+        EXPECT_FALSE(request->IsDone()) << "the quick request waited until a stalled one gave up";
+    for (const auto& request : hanging)
+        request->Cancel();
+    for (const auto& request : hanging) {
+        ASSERT_TRUE(WaitDone(*request));
+        EXPECT_NE(request->Error().find("cancelled"), std::string::npos) << request->Error();
+    }
+}
 
 TEST_F(HttpTest, CancelEndsAHangingRequest)
 {

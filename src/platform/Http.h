@@ -32,7 +32,7 @@ public:
     const std::string& Text() const;
     /// One line naming the method, the address and what went wrong; empty when Ok.
     const std::string& Error() const;
-    /// Ends the request soon (within about a second) with the error "cancelled".
+    /// Ends the request soon (within a fraction of a second) with the error "cancelled".
     void Cancel() { cancelled.store(true, std::memory_order_relaxed); }
 
 private:
@@ -46,7 +46,8 @@ private:
     std::string error;
 };
 
-/// Requests run on a few worker threads and never block the caller.
+/// Requests run side by side on one worker thread and never block the caller;
+/// a stalled server delays only its own requests.
 /// Only http and https, with TLS verification on; redirects stay within them.
 class Http {
 public:
