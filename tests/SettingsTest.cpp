@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <fstream>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace soar {
 namespace {
@@ -105,6 +109,46 @@ TEST_F(SettingsTest, AFolderInPlaceOfTheFileIsReported)
     EXPECT_FALSE(settings.LoadFile(folder / "settings.json", false));
     EXPECT_NE(settings.LastError().find((folder / "settings.json").string()), std::string::npos);
 }
+
+enum class Blocker { Pipe, Huge };
+
+struct BlockerCase {
+    const char* name;
+    Blocker what;
+    const char* reason;
+};
+
+class NoSettingsFile : public SettingsTest, public testing::WithParamInterface<BlockerCase> {};
+
+// A user's file is outside data: it must neither hang the start nor be read without end.
+TEST_P(NoSettingsFile, IsReportedWithoutReadingIt)
+{
+    const fs::path user = folder / "settings.json";
+    if (GetParam().what == Blocker::Pipe) {
+        ASSERT_EQ(::mkfifo(user.c_str(), 0644), 0);
+    } else {
+        // Well-formed, so that only its size can stop it.
+        Write("settings.json", "{\"drift.seed\": 3, \"pad\": \"" + std::string(2 << 20, 'x') + "\"}");
+    }
+    Settings settings;
+    auto loading = std::async(std::launch::async, [&] { return settings.LoadFile(user, false); });
+    if (loading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        const int writer = ::open(user.c_str(), O_WRONLY | O_NONBLOCK); // frees the stuck reader
+        if (writer >= 0)
+            ::close(writer);
+        loading.wait();
+        FAIL() << "loading waited on the pipe";
+    }
+    EXPECT_FALSE(loading.get());
+    EXPECT_NE(settings.LastError().find("cannot read " + user.string()), std::string::npos) << settings.LastError();
+    EXPECT_NE(settings.LastError().find(GetParam().reason), std::string::npos) << settings.LastError();
+    EXPECT_FALSE(settings.Has("drift.seed"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Things, NoSettingsFile,
+    testing::Values(BlockerCase{"Pipe", Blocker::Pipe, "it is a pipe"},
+        BlockerCase{"Huge", Blocker::Huge, "larger than 1048576 bytes"}),
+    [](const testing::TestParamInfo<BlockerCase>& info) { return std::string(info.param.name); });
 
 struct WrongKindCase {
     const char* value;

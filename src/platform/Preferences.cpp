@@ -1,6 +1,7 @@
 #include "platform/Preferences.h"
 
 #include "platform/Log.h"
+#include "platform/ReadFile.h"
 
 #include <cerrno>
 #include <climits>
@@ -50,74 +51,6 @@ std::string KindOf(const json& value)
     return std::string("an ") + value.type_name(); // array, object
 }
 
-std::string KindOfFile(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return "it is a folder";
-    if (S_ISFIFO(mode))
-        return "it is a pipe";
-    if (S_ISSOCK(mode))
-        return "it is a socket";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "it is a device";
-    return "it is not a regular file";
-}
-
-// Reads a regular file of at most maxFileBytes. Never waits on a pipe or a device.
-ReadResult ReadAll(const Preferences::OpenFunction& open, const std::filesystem::path& file, std::string& text,
-    std::string& problem)
-{
-    const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == ENOENT)
-            return ReadResult::Missing;
-        struct stat info {};
-        if (::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-            problem = KindOfFile(info.st_mode); // a socket refuses to open
-            return ReadResult::NotAFile;
-        }
-        problem = ErrnoText(error);
-        return ReadResult::Unreadable;
-    }
-    const auto finish = [fd](ReadResult result) {
-        ::close(fd);
-        return result;
-    };
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        problem = ErrnoText(errno);
-        return finish(ReadResult::Unreadable);
-    }
-    if (!S_ISREG(info.st_mode)) {
-        problem = KindOfFile(info.st_mode);
-        return finish(ReadResult::NotAFile);
-    }
-    const std::string tooLarge = "it is larger than " + std::to_string(Preferences::maxFileBytes) + " bytes";
-    if (info.st_size > off_t(Preferences::maxFileBytes)) {
-        problem = tooLarge;
-        return finish(ReadResult::Damaged);
-    }
-    char buffer[8192];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0) {
-            problem = ErrnoText(errno);
-            return finish(ReadResult::Unreadable);
-        }
-        if (count == 0)
-            break;
-        text.append(buffer, std::size_t(count));
-        if (text.size() > Preferences::maxFileBytes) { // it grew while we read
-            problem = tooLarge;
-            return finish(ReadResult::Damaged);
-        }
-    }
-    return finish(ReadResult::Ok);
-}
-
 bool WriteAll(int fd, const std::string& text)
 {
     std::size_t done = 0;
@@ -138,9 +71,13 @@ ReadOutcome ReadStore(const Preferences::OpenFunction& open, const std::filesyst
 {
     ReadOutcome outcome;
     std::string text;
-    outcome.result = ReadAll(open, file, text, outcome.problem);
-    if (outcome.result != ReadResult::Ok)
-        return outcome;
+    switch (ReadRegularFile(file, Preferences::maxFileBytes, text, outcome.problem, open)) {
+    case FileRead::Ok: break;
+    case FileRead::Missing: outcome.result = ReadResult::Missing; return outcome;
+    case FileRead::Unreadable: outcome.result = ReadResult::Unreadable; return outcome;
+    case FileRead::NotAFile: outcome.result = ReadResult::NotAFile; return outcome;
+    case FileRead::TooLarge: outcome.result = ReadResult::Damaged; return outcome; // no save of ours
+    }
     outcome.result = ReadResult::Damaged;
     if (text.empty()) {
         outcome.problem = "the file is empty";
@@ -246,8 +183,6 @@ void RemoveStaleTemps(const std::filesystem::path& file)
 
 Preferences::Preferences(std::filesystem::path file, OpenFunction open) : file(std::move(file)), open(std::move(open))
 {
-    if (!this->open)
-        this->open = [](const char* path, int flags) { return ::open(path, flags); };
 }
 
 Preferences::~Preferences()

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "platform/ReadFile.h"
+
 #include <cstddef>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <string>
 #include <variant>
@@ -16,7 +17,7 @@ namespace soar {
 class Preferences {
 public:
     /// Opens a file for reading as ::open does; tests pass one that fails.
-    using OpenFunction = std::function<int(const char* path, int flags)>;
+    using OpenFunction = soar::OpenFunction;
 
     /// A save is never larger; a bigger file is no save of ours.
     static constexpr std::size_t maxFileBytes = 1 << 20;

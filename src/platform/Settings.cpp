@@ -1,6 +1,7 @@
 #include "platform/Settings.h"
 
 #include "platform/Log.h"
+#include "platform/ReadFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,7 +9,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -17,6 +17,9 @@ namespace soar {
 namespace {
 
 using json = nlohmann::json;
+
+// Far more than any settings file needs; a bigger one is a mistake, not settings.
+constexpr std::size_t maxFileBytes = 1 << 20;
 
 template <typename Number>
 bool ParseWhole(const std::string& text, Number& out)
@@ -54,26 +57,20 @@ bool Settings::LoadFile(const std::filesystem::path& file, bool required)
 {
     lastError.clear();
     try {
-        std::error_code status;
-        const auto kind = std::filesystem::status(file, status).type();
-        if (kind == std::filesystem::file_type::not_found) {
+        std::string text;
+        std::string problem;
+        switch (ReadRegularFile(file, maxFileBytes, text, problem)) {
+        case FileRead::Ok:
+            break;
+        case FileRead::Missing:
             if (!required)
                 return true;
             lastError = "settings: cannot read " + file.string() + " (no such file)";
             return false;
-        }
-        if (kind == std::filesystem::file_type::directory) {
-            lastError = "settings: cannot read " + file.string() + " (it is a folder)";
-            return false;
-        }
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
-            lastError = "settings: cannot read " + file.string() + " (" + std::strerror(errno) + ")";
-            return false;
-        }
-        const std::string text{std::istreambuf_iterator<char>(in), {}};
-        if (in.bad()) {
-            lastError = "settings: cannot read " + file.string() + " (read error)";
+        case FileRead::Unreadable:
+        case FileRead::NotAFile:
+        case FileRead::TooLarge:
+            lastError = "settings: cannot read " + file.string() + " (" + problem + ")";
             return false;
         }
 
