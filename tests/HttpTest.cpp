@@ -130,6 +130,10 @@ protected:
         serverPort = server->bind_to_any_port("127.0.0.1");
         ASSERT_GT(serverPort, 0);
         serverThread = std::thread([] { server->listen_after_bind(); });
+        // A stop before the server runs is lost and leaves the listen running for good.
+        for (int i = 0; i < 3000 && !server->is_running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(server->is_running());
 
         silentFd = ListenSilently(silentPort);
         ASSERT_GE(silentFd, 0);
