@@ -35,6 +35,11 @@ void Write(const std::filesystem::path& p, const std::string& text) {
     std::ofstream(p) << text;
 }
 
+std::string ReadAll(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 const std::string kData = std::string("--data ") + SOARLOOP_DATA_DIR;
 
 TEST(CommandLine, HelpAndVersionExitCleanly) {
@@ -62,6 +67,8 @@ TEST_P(BadStarts, SayWhatIsWrongInOneLine) {
             args.replace(at, key.size(), dir.path().string());
     Write(dir.path() / "broken.json", "{ \"platform\": ");
     Write(dir.path() / "nodata" / "readme", "");
+    Write(dir.path() / "noquit.txt", "30 key down Right\n");
+    Write(dir.path() / "quit5.txt", "5 quit\n");
     Result r = RunGame(args);
     EXPECT_EQ(r.status, GetParam().status) << r.output;
     EXPECT_NE(r.output.find(GetParam().message), std::string::npos) << r.output;
@@ -78,7 +85,78 @@ INSTANTIATE_TEST_SUITE_P(
                     BadStart{"--headless --frames 2 --prefs {dir}/p --input {dir}/missing.txt " + kData, 2,
                              "missing.txt"},
                     BadStart{"--headless --frames 2 --prefs {dir}/p --scene Nowhere " + kData, 2,
-                             "no scene named 'Nowhere'"}));
+                             "no scene named 'Nowhere'"},
+                    // What would run forever, read forever or abort.
+                    BadStart{"--headless --prefs {dir}/p --input {dir}/noquit.txt " + kData, 2, "noquit.txt has no quit"},
+                    BadStart{"--headless --frames 2 --prefs {dir}/p --input {dir} " + kData, 2, "not a regular file"},
+                    BadStart{"--headless --frames 2 --prefs {dir}/p --input /dev/zero " + kData, 2,
+                             "/dev/zero: not a regular file"},
+                    // Output that cannot be written, or a frame the run never reaches.
+                    BadStart{"--headless --frames 3 --prefs {dir}/p --screenshot /dev/full " + kData, 1,
+                             "cannot write /dev/full"},
+                    BadStart{"--headless --frames 3 --scene Level --prefs {dir}/p --trace /dev/full " + kData, 1,
+                             "cannot write the trace to /dev/full"},
+                    BadStart{"--headless --frames 5 --prefs {dir}/p --screenshot {dir}/s.png@9 " + kData, 2,
+                             "s.png@9 is past the last frame (5)"},
+                    BadStart{"--headless --prefs {dir}/p --input {dir}/quit5.txt --screenshot {dir}/late.png@9 " + kData,
+                             1, "late.png not written: the run ended at frame 5"}));
+
+// A window with nowhere to show it would run unseen until killed.
+TEST(CommandLine, WithoutADisplayAWindowedRunSaysSo) {
+    test::TempDir dir;
+    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60 " + std::string(SOARLOOP_BINARY) +
+                      " --frames 600 --no-audio --prefs " + dir.path().string() + " " + kData + " 2>&1";
+    FILE* pipe = popen(cmd.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::string out;
+    std::array<char, 4096> buf{};
+    while (std::fgets(buf.data(), buf.size(), pipe)) out += buf.data();
+    int rc = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_EQ(WEXITSTATUS(rc), 1) << out;
+    EXPECT_NE(out.find("soarloop: no display"), std::string::npos) << out;
+}
+
+// Without @N a screenshot is of the frame the run ends on, also when a script's quit ends it.
+TEST(CommandLine, AScreenshotWithoutAFrameIsOfTheLastOne) {
+    test::TempDir dir;
+    Write(dir.path() / "quit.txt", "40 quit\n");
+    auto last = dir.path() / "last.png", at40 = dir.path() / "at40.png", at1 = dir.path() / "at1.png";
+    Result r = RunGame("--headless --scene Level --seed 3 --input " + (dir.path() / "quit.txt").string() +
+                       " --screenshot " + last.string() + " --screenshot " + at40.string() + "@40 --screenshot " +
+                       at1.string() + "@1 --prefs " + dir.path().string() + " " + kData);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(ReadAll(last), ReadAll(at40));
+    EXPECT_NE(ReadAll(last), ReadAll(at1));  // the level's opening reveal is under way at frame 1
+}
+
+// The intro ends at any key, click or touch (and by itself after three seconds, 180 frames).
+class IntroSkips : public testing::TestWithParam<const char*> {};
+
+TEST_P(IntroSkips, AtAnyKeyClickOrTouch) {
+    test::TempDir dir;
+    Write(dir.path() / "input.txt", GetParam());
+    auto trace = dir.path() / "trace.jsonl";
+    Result r = RunGame("--headless --frames 120 --input " + (dir.path() / "input.txt").string() + " --trace " +
+                       trace.string() + " --prefs " + dir.path().string() + " " + kData);
+    ASSERT_EQ(r.status, 0) << r.output;
+    // The level writes the trace, so a trace means the intro gave way to it.
+    EXPECT_FALSE(ReadAll(trace).empty()) << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, IntroSkips,
+                         testing::Values("10 key tap Left\n", "10 key tap Right\n", "10 key tap Up\n",
+                                         "10 key tap Down\n", "10 key tap Space\n", "10 key tap Back\n",
+                                         "10 key tap Backspace\n", "10 key tap Enter\n",
+                                         "10 touch down 3 50% 50%\n11 touch up 3\n", "10 mouse down 20 20\n11 mouse up\n"));
+
+TEST(CommandLine, TheIntroWaitsForItsEndWithoutInput) {
+    test::TempDir dir;
+    auto trace = dir.path() / "trace.jsonl";
+    Result r = RunGame("--headless --frames 120 --trace " + trace.string() + " --prefs " + dir.path().string() + " " + kData);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(ReadAll(trace).empty());
+}
 
 struct DamagedData {
     const char* name;
@@ -137,11 +215,6 @@ TEST(CommandLine, HeadlessScreenshotIsWritten) {
                        "@3 " + kData);
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_GT(std::filesystem::file_size(shot), 100u);
-}
-
-std::string ReadAll(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 TEST(CommandLine, ASeedAndAScriptReplayARunStepForStep) {

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
+#include <functional>
+
+#include "TestSupport.h"
 
 namespace soar {
 namespace {
@@ -169,6 +174,65 @@ TEST(InputScript, LoadFileNamesTheFileInErrors)
 
     std::filesystem::remove(good);
     std::filesystem::remove(bad);
+}
+
+// What would read forever, block or abort is refused with one message naming the file.
+struct Unreadable {
+    const char* name;
+    std::function<std::filesystem::path(const std::filesystem::path& dir)> make;
+    const char* problem;
+};
+
+class UnreadableScripts : public testing::TestWithParam<Unreadable> {};
+
+TEST_P(UnreadableScripts, AreRefusedWithTheirName)
+{
+    test::TempDir dir;
+    const std::filesystem::path file = GetParam().make(dir.path());
+    std::string error;
+    EXPECT_FALSE(InputScript::LoadFile(file, error));
+    EXPECT_EQ(error, file.string() + ": " + GetParam().problem);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnreadableScripts,
+    testing::Values(Unreadable{"Folder", [](const auto& dir) { return dir; }, "not a regular file"},
+        Unreadable{"EndlessDevice", [](const auto&) { return std::filesystem::path("/dev/zero"); },
+            "not a regular file"},
+        Unreadable{"PipeWithNoWriter",
+            [](const auto& dir) {
+                const auto fifo = dir / "pipe";
+                EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+                return fifo;
+            },
+            "not a regular file"},
+        Unreadable{"OneBytePastTheCap",
+            [](const auto& dir) {
+                const auto big = dir / "big.txt";
+                std::ofstream(big) << "1 quit\n";
+                std::filesystem::resize_file(big, InputScript::maxFileBytes + 1);
+                return big;
+            },
+            "larger than 16 MiB"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(InputScript, AScriptAtTheCapLoads)
+{
+    test::TempDir dir;
+    const auto file = dir.path() / "full.txt";
+    std::string text = "1 quit\n";
+    text.resize(InputScript::maxFileBytes, '#');
+    std::ofstream(file) << text;
+    std::string error;
+    const auto script = InputScript::LoadFile(file, error);
+    ASSERT_TRUE(script) << error;
+    EXPECT_TRUE(script->quits());
+}
+
+TEST(InputScript, QuitsOnlyWithAQuitLine)
+{
+    std::string error;
+    EXPECT_FALSE(InputScript::Parse("5 key down Right\n900 key up Right\n", error)->quits());
+    EXPECT_TRUE(InputScript::Parse("5 key down Right\n900 QUIT\n", error)->quits());
 }
 
 } // namespace

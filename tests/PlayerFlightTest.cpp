@@ -398,7 +398,8 @@ TEST_P(PlayerTouches, SetTheFlagsOfTheirHalf) {
     Input& in = stage.input();
     const float x = static_cast<float>(Screen::width() / 2 + c.dx);
     in.TouchDown(3, {x, 100});
-    if (c.phase == TouchPhase::Stationary || c.phase == TouchPhase::Moved) in.BeginFrame();
+    // A frame later, with a physics step between (a touch stays Began until one has seen it).
+    if (c.phase == TouchPhase::Stationary || c.phase == TouchPhase::Moved) in.StepSeen(), in.BeginFrame();
     if (c.phase == TouchPhase::Moved) in.TouchMove(3, {x, 120});
     if (c.phase == TouchPhase::Ended) in.TouchUp(3);
     if (c.phase == TouchPhase::Canceled) in.TouchUp(3, true);

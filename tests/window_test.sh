@@ -13,3 +13,12 @@ read -r w h colours < <(python3 "$here/png_colours.py" "$shot")
 echo "window screenshot: ${w}x${h}, ${colours} colours"
 [ "$w" -ge 1200 ] && [ "$h" -ge 700 ] || { echo "unexpected size"; exit 1; }
 [ "$colours" -ge 4 ] || { echo "the window shows almost nothing"; exit 1; }
+
+# A script played in a window adds to the keyboard: Right held for 60 frames (about 50 steps) steers.
+printf '20 key down Right\n80 key up Right\n' > "$work/hold.txt"
+xvfb-run -a -s "-screen 0 1280x720x24" \
+  "$game" --data "$data" --prefs "$work/prefs" --no-audio --scene Level --frames 140 \
+  --input "$work/hold.txt" --trace "$work/hold.jsonl"
+steered=$(grep -c '"input":"Right"' "$work/hold.jsonl" || true)
+echo "steps steered by the script in a window: $steered"
+[ "$steered" -ge 40 ] || { echo "the window's keyboard undid the script's keys"; exit 1; }

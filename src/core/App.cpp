@@ -265,7 +265,19 @@ int App::Main(int argc, char** argv) {
             std::cerr << "soarloop: " << error << "\n";
             return 2;
         }
+        // Without a quit a headless run would never end.
+        if (o.headless && o.frames <= 0 && !script->quits()) {
+            std::cerr << "soarloop: --headless needs --frames N or an --input script that quits; "
+                      << o.inputScript.string() << " has no quit\n";
+            return 2;
+        }
     }
+    for (auto& s : o.screenshots)
+        if (o.frames > 0 && s.frame > o.frames) {
+            std::cerr << "soarloop: --screenshot " << s.file.string() << "@" << s.frame << " is past the last frame ("
+                      << o.frames << ")\n";
+            return 2;
+        }
     g_options = o;
     if (!o.traceFile.empty()) {
         g_trace = std::make_unique<std::ofstream>(o.traceFile, std::ios::trunc);
@@ -287,6 +299,13 @@ int App::Main(int argc, char** argv) {
     int status = 0;
     {
         Runtime runtime(ro);
+        if (!o.headless && !runtime.hasWindow()) {
+            if (runtime.graphicsError() == "no display")
+                std::cerr << "soarloop: no display (--headless runs without one)\n";
+            else
+                std::cerr << "soarloop: " << runtime.graphicsError() << "\n";
+            return 1;
+        }
         if (!Prepare(runtime, o, error)) {
             std::cerr << "soarloop: " << error << "\n";
             return 1;
@@ -297,15 +316,23 @@ int App::Main(int argc, char** argv) {
             return 2;
         }
         if (script) runtime.SetInputScript(std::move(*script));
-        for (auto& s : o.screenshots) runtime.RequestScreenshot(s.frame > 0 ? s.frame : (o.frames > 0 ? o.frames : 1), s.file);
+        for (auto& s : o.screenshots) runtime.RequestScreenshot(s.frame, s.file);
         runtime.RecordFrameTimes(o.frameTimes);
         runtime.LoadScene(first);
         runtime.ApplySceneChange();
         status = runtime.Run(o.frames);
+        if (runtime.FinishScreenshots() > 0 && status == 0) status = 1;
         if (o.frameTimes) PrintFrameTimes(runtime);
     }
     Http::Shutdown();
-    g_trace.reset();
+    if (g_trace) {
+        g_trace->close();
+        if (g_trace->fail()) {
+            std::cerr << "soarloop: cannot write the trace to " << o.traceFile.string() << "\n";
+            if (status == 0) status = 1;
+        }
+        g_trace.reset();
+    }
     return status;
 }
 

@@ -3,8 +3,12 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <sstream>
+#include <string_view>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -48,6 +52,12 @@ Graphics::Graphics(const std::string& title, int width, int height, bool headles
     Uint32 systems = SDL_INIT_VIDEO | SDL_INIT_EVENTS | (headless ? 0u : SDL_INIT_GAMECONTROLLER);
     if (SDL_InitSubSystem(systems) != 0) {
         error_ = std::string("cannot start video: ") + SDL_GetError();
+        return;
+    }
+    // Without a display SDL falls back on its off-screen driver: a window nobody sees.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!headless && driver && (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy")) {
+        error_ = "no display";
         return;
     }
     Uint32 flags = headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE;
@@ -224,7 +234,7 @@ void Graphics::Draw(Scene& scene) {
 
 bool Graphics::SavePng(const std::filesystem::path& file, std::string& error) {
     if (!renderer_) {
-        error = "nothing is drawn: " + error_;
+        error = "nothing is drawn (" + error_ + ")";
         return false;
     }
     SDL_Renderer* r = Ren(renderer_);
@@ -233,7 +243,7 @@ bool Graphics::SavePng(const std::filesystem::path& file, std::string& error) {
     int rc = SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ABGR8888, view.data(), viewW_ * 4);
     SDL_SetRenderTarget(r, nullptr);
     if (rc != 0) {
-        error = std::string("cannot read the frame: ") + SDL_GetError();
+        error = std::string("the frame cannot be read (") + SDL_GetError() + ")";
         return false;
     }
     int W = viewW_ * scale_, H = viewH_ * scale_;
@@ -245,8 +255,26 @@ bool Graphics::SavePng(const std::filesystem::path& file, std::string& error) {
         std::error_code ec;
         std::filesystem::create_directories(file.parent_path(), ec);
     }
-    if (!stbi_write_png(file.string().c_str(), W, H, 4, out.data(), W * 4)) {
-        error = "cannot write " + file.string();
+    // Written by hand rather than by the encoder's own file writer, which does not look at what fwrite says.
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    if (!f) {
+        error = std::strerror(errno);
+        return false;
+    }
+    struct Sink {
+        std::FILE* f;
+        bool ok;
+    } sink{f, true};
+    auto put = [](void* context, void* data, int size) {
+        auto* s = static_cast<Sink*>(context);
+        s->ok = s->ok && std::fwrite(data, 1, static_cast<std::size_t>(size), s->f) == static_cast<std::size_t>(size);
+    };
+    int encoded = stbi_write_png_to_func(put, &sink, W, H, 4, out.data(), W * 4);
+    sink.ok = sink.ok && std::fflush(f) == 0;
+    int savedErrno = errno;
+    bool closed = std::fclose(f) == 0;
+    if (!encoded || !sink.ok || !closed) {
+        error = encoded ? std::strerror(sink.ok ? errno : savedErrno) : "the image could not be encoded";
         return false;
     }
     return true;
@@ -279,8 +307,21 @@ void Graphics::OpenControllers() {
             if (SDL_GameController* c = SDL_GameControllerOpen(i)) controllers_.push_back(c);
 }
 
-Vec2 Graphics::ToScreen(int wx, int wy) const {
-    return {static_cast<float>(wx - offsetX_), static_cast<float>(drawnHeight() - (wy - offsetY_))};
+Vec2 Graphics::ToScreen(float ox, float oy) const {
+    return {ox - static_cast<float>(offsetX_), static_cast<float>(drawnHeight()) - (oy - static_cast<float>(offsetY_))};
+}
+
+Vec2 Graphics::WindowToScreen(float x, float y, bool percent) const {
+    int winW = windowW_, winH = windowH_;
+    if (window_) SDL_GetWindowSize(Win(window_), &winW, &winH);
+    if (percent) {
+        x = x / 100.f * static_cast<float>(winW);
+        y = y / 100.f * static_cast<float>(winH);
+    }
+    // Window coordinates to the renderer's pixels, which differ on a high-density display.
+    float dpiX = winW > 0 ? static_cast<float>(windowW_) / static_cast<float>(winW) : 1;
+    float dpiY = winH > 0 ? static_cast<float>(windowH_) / static_cast<float>(winH) : 1;
+    return ToScreen(x * dpiX, y * dpiY);
 }
 
 bool Graphics::PollEvents(Input& input, Runtime& runtime) {
@@ -289,7 +330,7 @@ bool Graphics::PollEvents(Input& input, Runtime& runtime) {
     int winW = windowW_, winH = windowH_;
     if (window_) SDL_GetWindowSize(Win(window_), &winW, &winH);
     float dpiX = winW > 0 ? static_cast<float>(windowW_) / winW : 1, dpiY = winH > 0 ? static_cast<float>(windowH_) / winH : 1;
-    auto mouse = [&](int x, int y) { return ToScreen(static_cast<int>(x * dpiX), static_cast<int>(y * dpiY)); };
+    auto mouse = [&](int x, int y) { return ToScreen(static_cast<float>(static_cast<int>(x * dpiX)), static_cast<float>(static_cast<int>(y * dpiY))); };
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
             case SDL_QUIT: open = false; break;
@@ -318,29 +359,30 @@ bool Graphics::PollEvents(Input& input, Runtime& runtime) {
                     // Another key bound to the same one may still be down.
                     const Uint8* state = SDL_GetKeyboardState(nullptr);
                     for (int sc : codes) held = held || (sc != e.key.keysym.scancode && state[sc]);
-                    input.SetKey(static_cast<Key>(k), held);
+                    input.SetKey(static_cast<Key>(k), held, InputSource::Device);
                 }
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button != SDL_BUTTON_LEFT) break;
-                input.PointerDown(mouse(e.button.x, e.button.y));
+                input.PointerDown(mouse(e.button.x, e.button.y), InputSource::Device);
                 if (e.button.which != SDL_TOUCH_MOUSEID) input.TouchDown(0, mouse(e.button.x, e.button.y));
                 break;
             case SDL_MOUSEMOTION:
-                input.PointerMove(mouse(e.motion.x, e.motion.y));
+                input.PointerMove(mouse(e.motion.x, e.motion.y), InputSource::Device);
                 if (e.motion.which != SDL_TOUCH_MOUSEID && (e.motion.state & SDL_BUTTON_LMASK))
                     input.TouchMove(0, mouse(e.motion.x, e.motion.y));
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (e.button.button != SDL_BUTTON_LEFT) break;
-                input.PointerMove(mouse(e.button.x, e.button.y));
-                input.PointerUp();
+                input.PointerMove(mouse(e.button.x, e.button.y), InputSource::Device);
+                input.PointerUp(InputSource::Device);
                 if (e.button.which != SDL_TOUCH_MOUSEID) input.ReleaseTouch(0);
                 break;
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
             case SDL_FINGERUP: {
-                Vec2 p = ToScreen(static_cast<int>(e.tfinger.x * windowW_), static_cast<int>(e.tfinger.y * windowH_));
+                Vec2 p = ToScreen(static_cast<float>(static_cast<int>(e.tfinger.x * windowW_)),
+                                  static_cast<float>(static_cast<int>(e.tfinger.y * windowH_)));
                 int id = static_cast<int>(e.tfinger.fingerId % 1000000) + 1;
                 if (e.type == SDL_FINGERDOWN) input.TouchDown(id, p);
                 else if (e.type == SDL_FINGERMOTION) input.TouchMove(id, p);
@@ -396,7 +438,7 @@ bool Graphics::PollEvents(Input& input, Runtime& runtime) {
             case Key::Back: held = held || pad(SDL_CONTROLLER_BUTTON_B) || pad(SDL_CONTROLLER_BUTTON_START); break;
             default: break;
         }
-        input.SetKey(static_cast<Key>(k), held);
+        input.SetKey(static_cast<Key>(k), held, InputSource::Device);
     }
     return open;
 }

@@ -38,6 +38,10 @@ public:
     bool PollEvents(Input& input, Runtime& runtime);
     void LoadKeyBindings(const Settings& settings);
 
+    /// A point in window coordinates from the top-left (or percent of the window) in the game's screen
+    /// pixels, from the bottom-left of the drawn view.
+    Vec2 WindowToScreen(float x, float y, bool percent) const;
+
     int viewWidth() const { return viewW_; }
     int viewHeight() const { return viewH_; }
     /// The drawn area inside the window, in window pixels.
@@ -48,7 +52,7 @@ public:
 
 private:
     void Layout(int windowW, int windowH);
-    Vec2 ToScreen(int windowX, int windowY) const;
+    Vec2 ToScreen(float outputX, float outputY) const;
     void OpenControllers();
 
     void* window_ = nullptr;

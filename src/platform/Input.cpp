@@ -4,42 +4,57 @@
 
 namespace soar {
 
+bool Input::anyKeyDown() const { return std::find(down_.begin(), down_.end(), true) != down_.end(); }
+
 void Input::BeginFrame() {
     std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
-    for (auto& t : touches_) t.phase = TouchPhase::Stationary;
-    for (auto [id, canceled] : endNextFrame_)
+    auto unseen = [&](int id) { return std::find(unseenTouches_.begin(), unseenTouches_.end(), id) != unseenTouches_.end(); };
+    for (auto& t : touches_)
+        if (t.phase != TouchPhase::Began || !unseen(t.fingerId)) t.phase = TouchPhase::Stationary;
+    std::erase_if(endLater_, [&](const auto& e) {
+        if (unseen(e.first)) return false;
         for (auto& t : touches_)
-            if (t.fingerId == id) t.phase = canceled ? TouchPhase::Canceled : TouchPhase::Ended;
-    endNextFrame_.clear();
+            if (t.fingerId == e.first) t.phase = e.second ? TouchPhase::Canceled : TouchPhase::Ended;
+        return true;
+    });
     down_.fill(false);
     up_.fill(false);
-    for (std::size_t k = 0; k < held_.size(); ++k) {
-        if (!releaseNextFrame_[k]) continue;
+    for (int k = 0; k < kKeys; ++k) {
+        if (!releasePending_[k] || unseen_[k]) continue;
+        releasePending_[k] = false;
         held_[k] = false;
         up_[k] = true;
     }
-    releaseNextFrame_.fill(false);
     pointerPressed_ = pointerReleased_ = false;
     text_.clear();
 }
 
-void Input::SetKey(Key k, bool held) {
+void Input::StepSeen() {
+    unseen_.fill(false);
+    unseenTouches_.clear();
+}
+
+void Input::SetKey(Key k, bool held, InputSource source) {
     int i = static_cast<int>(k);
-    if (held && !held_[i]) down_[i] = true;
-    if (held) releaseNextFrame_[i] = false;
-    if (!held && held_[i]) {
-        // Pressed this very frame: held for it, released with the next.
-        if (down_[i]) {
-            releaseNextFrame_[i] = true;
+    std::uint8_t before = holders_[i];
+    holders_[i] = held ? before | Bit(source) : before & ~Bit(source);
+    if (holders_[i] && !before) {
+        releasePending_[i] = false;
+        if (held_[i]) return;  // pressed again before its release was due: one press
+        held_[i] = down_[i] = unseen_[i] = true;
+    } else if (!holders_[i] && before) {
+        if (unseen_[i] || down_[i]) {
+            releasePending_[i] = true;
             return;
         }
+        held_[i] = false;
         up_[i] = true;
     }
-    held_[i] = held;
 }
 
 void Input::TouchDown(int id, Vec2 p) {
-    std::erase_if(endNextFrame_, [id](const auto& e) { return e.first == id; });
+    std::erase_if(endLater_, [id](const auto& e) { return e.first == id; });
+    if (std::find(unseenTouches_.begin(), unseenTouches_.end(), id) == unseenTouches_.end()) unseenTouches_.push_back(id);
     for (auto& t : touches_)
         if (t.fingerId == id) {
             t.phase = TouchPhase::Began;
@@ -67,28 +82,32 @@ void Input::TouchUp(int id, bool canceled) {
 void Input::ReleaseTouch(int id, bool canceled) {
     for (auto& t : touches_) {
         if (t.fingerId != id) continue;
-        if (t.phase == TouchPhase::Began) endNextFrame_.emplace_back(id, canceled);
+        if (t.phase == TouchPhase::Began) endLater_.emplace_back(id, canceled);
         else t.phase = canceled ? TouchPhase::Canceled : TouchPhase::Ended;
     }
 }
 
-void Input::PointerDown(Vec2 p) {
+void Input::PointerDown(Vec2 p, InputSource source) {
+    if (pointerHolders_ == 0) pointerPressed_ = true;
+    pointerHolders_ |= Bit(source);
     pointerPosition_ = p;
-    if (!pointerHeld_) pointerPressed_ = true;
-    pointerHeld_ = true;
 }
 
-void Input::PointerMove(Vec2 p) { pointerPosition_ = p; }
+void Input::PointerMove(Vec2 p, InputSource source) {
+    if (pointerHolders_ == 0 || (pointerHolders_ & Bit(source))) pointerPosition_ = p;
+}
 
-void Input::PointerUp() {
-    if (pointerHeld_) pointerReleased_ = true;
-    pointerHeld_ = false;
+void Input::PointerUp(InputSource source) {
+    if (!(pointerHolders_ & Bit(source))) return;
+    pointerHolders_ &= ~Bit(source);
+    if (pointerHolders_ == 0) pointerReleased_ = true;
 }
 
 void Input::ReleaseAll() {
-    for (int k = 0; k < static_cast<int>(Key::Count); ++k) SetKey(static_cast<Key>(k), false);
+    for (int k = 0; k < kKeys; ++k)
+        for (InputSource s : {InputSource::Code, InputSource::Device, InputSource::Script}) SetKey(static_cast<Key>(k), false, s);
     for (auto& t : touches_) t.phase = TouchPhase::Canceled;
-    PointerUp();
+    for (InputSource s : {InputSource::Code, InputSource::Device, InputSource::Script}) PointerUp(s);
 }
 
 }  // namespace soar

@@ -1,6 +1,7 @@
 #include "platform/InputScript.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -251,14 +252,41 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, std::string
     return script;
 }
 
+bool InputScript::quits() const
+{
+    return std::any_of(events.begin(), events.end(), [](const InputEvent& e) { return e.kind == InputEvent::Kind::Quit; });
+}
+
 std::optional<InputScript> InputScript::LoadFile(const std::filesystem::path& file, std::string& error)
 {
+    // A folder or a device would read as an error or forever, and a pipe could hold the open itself.
+    std::error_code ec;
+    const auto status = std::filesystem::status(file, ec);
+    if (!ec && status.type() != std::filesystem::file_type::regular) {
+        error = file.string() + ": not a regular file";
+        return std::nullopt;
+    }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         error = file.string() + ": cannot open (" + std::strerror(errno) + ")";
         return std::nullopt;
     }
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    std::string text;
+    std::array<char, 65536> chunk;
+    while (text.size() <= maxFileBytes) {
+        in.read(chunk.data(), chunk.size());
+        if (in.gcount() <= 0)
+            break;
+        text.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+    }
+    if (in.bad()) {
+        error = file.string() + ": cannot read";
+        return std::nullopt;
+    }
+    if (text.size() > maxFileBytes) {
+        error = file.string() + ": larger than " + std::to_string(maxFileBytes / (1024 * 1024)) + " MiB";
+        return std::nullopt;
+    }
     return Parse(text, error, file.string());
 }
 

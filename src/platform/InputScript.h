@@ -62,7 +62,12 @@ struct InputScript {
     /// On a bad line returns nothing and sets `error` to "NAME:LINE: what is wrong".
     static std::optional<InputScript> Parse(std::string_view text, std::string& error,
         std::string_view sourceName = "input");
+    /// Only a regular file of at most `maxFileBytes` is read.
     static std::optional<InputScript> LoadFile(const std::filesystem::path& file, std::string& error);
+    static constexpr std::size_t maxFileBytes = 16 * 1024 * 1024;
+
+    /// Some event ends the run.
+    bool quits() const;
 };
 
 } // namespace soar

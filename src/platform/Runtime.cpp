@@ -64,10 +64,12 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
     ignoredLayers_.assign(kLayers, std::vector<bool>(kLayers, false));
     resources_ = std::make_unique<Resources>(options_.dataDir);
     settings_ = std::make_unique<Settings>();
-    audio_ = std::make_unique<Audio>(options_.audio);
     graphics_ = std::make_unique<Graphics>(options_.title, options_.width, options_.height, options_.headless,
                                            options_.fullscreen);
-    if (!graphics_->ok()) Log::Write("graphics: " + graphics_->error() + "; running without drawing");
+    // A window that did not open ends the launch; no sound device is opened for it.
+    audio_ = std::make_unique<Audio>(options_.audio && (options_.headless || graphics_->ok()));
+    // A window that cannot open is the caller's to report (see graphicsError).
+    if (!graphics_->ok() && options_.headless) Log::Write("graphics: " + graphics_->error() + "; running without drawing");
     std::filesystem::path prefsDir = options_.prefsDir.empty() ? DefaultPrefsDir() : options_.prefsDir;
     std::error_code ec;
     std::filesystem::create_directories(prefsDir, ec);
@@ -84,6 +86,8 @@ Runtime::~Runtime() {
     audio_.reset();
     if (g_runtime == this) g_runtime = nullptr;
 }
+
+const std::string& Runtime::graphicsError() const { return graphics_->error(); }
 
 bool Runtime::hasWindow() const { return graphics_ && graphics_->ok() && !options_.headless; }
 
@@ -183,34 +187,71 @@ void Runtime::SetInputScript(InputScript script) {
     scriptCursor_ = 0;
 }
 
+namespace {
+// Script touches get ids of their own, apart from the device's fingers (0 to 1000000), so that a
+// script played in a window adds to what the player does instead of moving their fingers.
+constexpr int kScriptTouchBase = 2000000;
+constexpr int kScriptMouse = kScriptTouchBase - 1;
+}  // namespace
+
+void Runtime::ScriptTouch(InputEvent::Kind kind, int id, Vec2 p) {
+    using K = InputEvent::Kind;
+    // The script's first finger down is its primary pointer, as on a phone, so a script can press buttons.
+    switch (kind) {
+        case K::TouchDown:
+            input_.TouchDown(id, p);
+            if (scriptPointer_ < 0) {
+                scriptPointer_ = id;
+                input_.PointerDown(p, InputSource::Script);
+            }
+            break;
+        case K::TouchMove:
+            input_.TouchMove(id, p);
+            if (id == scriptPointer_) input_.PointerMove(p, InputSource::Script);
+            break;
+        default:
+            input_.ReleaseTouch(id);
+            if (id == scriptPointer_) {
+                scriptPointer_ = -1;
+                input_.PointerUp(InputSource::Script);
+            }
+            break;
+    }
+}
+
+Vec2 Runtime::WindowToScreen(float x, float y, bool percent) const {
+    if (graphics_->ok()) return graphics_->WindowToScreen(x, y, percent);
+    int w = screenWidth(), h = screenHeight();
+    return percent ? Vec2{x / 100.f * w, h - y / 100.f * h} : Vec2{x, h - y};
+}
+
 void Runtime::ApplyInputScript() {
     if (!script_) return;
     auto& events = script_->events;
-    int w = screenWidth(), h = screenHeight();
     while (scriptCursor_ < events.size() && events[scriptCursor_].frame <= frameCount_) {
         const InputEvent& e = events[scriptCursor_++];
-        // Scripts give window pixels from the top-left; the game reads y from the bottom.
-        Vec2 p = e.percent ? Vec2{e.x / 100.f * w, h - e.y / 100.f * h} : Vec2{e.x, h - e.y};
+        // Scripts give window pixels from the top-left, letterbox and all; the game reads the drawn view.
+        Vec2 p = WindowToScreen(e.x, e.y, e.percent);
         using K = InputEvent::Kind;
         switch (e.kind) {
             case K::KeyDown:
             case K::KeyUp:
-                if (auto k = KeyByName(e.key)) input_.SetKey(*k, e.kind == K::KeyDown);
+                if (auto k = KeyByName(e.key)) input_.SetKey(*k, e.kind == K::KeyDown, InputSource::Script);
                 break;
-            case K::TouchDown: input_.TouchDown(e.touchId, p); break;
-            case K::TouchMove: input_.TouchMove(e.touchId, p); break;
-            case K::TouchUp: input_.ReleaseTouch(e.touchId); break;
+            case K::TouchDown:
+            case K::TouchMove:
+            case K::TouchUp: ScriptTouch(e.kind, kScriptTouchBase + e.touchId, p); break;
             case K::MouseDown:
-                input_.PointerDown(p);
-                input_.TouchDown(0, p);
+                if (!scriptMouseHeld_) ScriptTouch(K::TouchDown, kScriptMouse, p);
+                scriptMouseHeld_ = true;
                 break;
             case K::MouseMove:
-                input_.PointerMove(p);
-                input_.TouchMove(0, p);
+                if (scriptMouseHeld_) ScriptTouch(K::TouchMove, kScriptMouse, p);
+                else input_.PointerMove(p, InputSource::Script);
                 break;
             case K::MouseUp:
-                input_.PointerUp();
-                input_.ReleaseTouch(0);
+                if (scriptMouseHeld_) ScriptTouch(K::TouchUp, kScriptMouse, p);
+                scriptMouseHeld_ = false;
                 break;
             case K::Text: input_.AddText(e.text); break;
             case K::Quit: Quit(0); break;
@@ -236,6 +277,7 @@ void Runtime::Frame(double realSeconds) {
     // A hair of tolerance so that 60 frames of 1/60 s make exactly 50 steps of 0.02 s.
     while (accumulator_ + 1e-9 >= Time::fixedDeltaTime) {
         inFixedStep_ = true;
+        input_.StepSeen();
         s.RunFixedUpdate();
         s.physics().Step(Time::fixedDeltaTime);
         s.physics().DeliverContacts();
@@ -245,6 +287,8 @@ void Runtime::Frame(double realSeconds) {
         s.StartPending();
         ++steps;
     }
+    // While time stands still no step is owed a press.
+    if (timeScale_ == 0) input_.StepSeen();
     s.StartPending();
     s.RunUpdate();
     s.RunTimers(frameTime_);
@@ -257,9 +301,7 @@ void Runtime::Frame(double realSeconds) {
     if (hasWindow() || shot) graphics_->Draw(*scene_);
     for (auto it = shots_.begin(); it != shots_.end();) {
         if (it->frame == frameCount_) {
-            std::string error;
-            if (graphics_->SavePng(it->file, error)) Log::Write("screenshot: " + it->file.string());
-            else Log::Write("screenshot: " + error);
+            WriteShot(it->file);
             it = shots_.erase(it);
         } else {
             ++it;
@@ -321,6 +363,36 @@ void Runtime::Quit(int status) {
 
 void Runtime::RequestScreenshot(long frame, std::filesystem::path file) { shots_.push_back({frame, std::move(file)}); }
 
+void Runtime::WriteShot(const std::filesystem::path& file) {
+    std::string error;
+    if (graphics_->SavePng(file, error)) {
+        Log::Write("screenshot: " + file.string());
+        return;
+    }
+    Log::Write("screenshot: cannot write " + file.string() + ": " + error);
+    ++shotFailures_;
+}
+
+int Runtime::FinishScreenshots() {
+    bool drawn = false;
+    for (const Shot& sh : shots_) {
+        if (sh.frame >= 0) {
+            Log::Write("screenshot: " + sh.file.string() + " not written: the run ended at frame " +
+                       std::to_string(frameCount_) + ", before frame " + std::to_string(sh.frame));
+            ++shotFailures_;
+            continue;
+        }
+        // The last frame: the scene as that frame left it.
+        if (!drawn) Draw();
+        drawn = true;
+        WriteShot(sh.file);
+    }
+    shots_.clear();
+    int failures = shotFailures_;
+    shotFailures_ = 0;
+    return failures;
+}
+
 void Runtime::Draw() {
     graphics_->UploadSprites(*resources_);
     graphics_->Draw(*scene_);
@@ -331,7 +403,7 @@ bool Runtime::SaveScreenshot(const std::filesystem::path& file) {
     graphics_->Draw(*scene_);
     std::string error;
     if (graphics_->SavePng(file, error)) return true;
-    Log::Write("screenshot: " + error);
+    Log::Write("screenshot: cannot write " + file.string() + ": " + error);
     return false;
 }
 

@@ -82,6 +82,8 @@ public:
     Settings& settings() { return *settings_; }
     Audio& audio() { return *audio_; }
     bool hasWindow() const;
+    /// Why the window or the drawing did not start ("no display" without one); empty when they did.
+    const std::string& graphicsError() const;
 
     // Scenes ------------------------------------------------------------------
     using SceneBuilder = std::function<void(Scene&)>;
@@ -107,8 +109,12 @@ public:
     int exitStatus() const { return exitStatus_; }
     bool quitting() const { return quit_; }
     void SetInputScript(InputScript script);
-    /// Writes the frame drawn at `frame` to a PNG file.
+    /// Writes the frame drawn at `frame` to a PNG file; a negative frame is the last one, written by
+    /// FinishScreenshots.
     void RequestScreenshot(long frame, std::filesystem::path file);
+    /// At the end of a run: writes the last-frame shots and logs a line for each shot whose frame never
+    /// came; returns how many shots failed (those that could not be written included).
+    int FinishScreenshots();
     /// Draws the current scene into the view (a headless frame draws only when a screenshot is due).
     void Draw();
     /// Draws the current scene and writes it to a PNG; false with a log line on failure.
@@ -147,6 +153,9 @@ public:
 
 private:
     void ApplyInputScript();
+    void ScriptTouch(InputEvent::Kind kind, int id, Vec2 position);
+    /// Window pixels from the top-left (or percent of the window) to the game's screen pixels.
+    Vec2 WindowToScreen(float x, float y, bool percent) const;
     void PollEvents();
     void SwapToPending();
     void EndScene();
@@ -182,11 +191,15 @@ private:
 
     std::optional<InputScript> script_;
     std::size_t scriptCursor_ = 0;
+    int scriptPointer_ = -1;  // the script's touch that drives the primary pointer
+    bool scriptMouseHeld_ = false;
     struct Shot {
         long frame;
         std::filesystem::path file;
     };
     std::vector<Shot> shots_;
+    int shotFailures_ = 0;
+    void WriteShot(const std::filesystem::path& file);
     bool recordFrameTimes_ = false;
     std::vector<float> frameTimes_;
     std::vector<int> stepsPerFrame_;

@@ -1,5 +1,7 @@
 #include "screens/IntroController.h"
 
+#include <algorithm>
+
 #include "core/GameController.h"
 #include "platform/Runtime.h"
 #include "screens/TransitionController.h"
@@ -23,8 +25,8 @@ void IntroController::IntroFinished() {
 
 void IntroController::Update() {
     Input& in = Runtime::Get().input();
-    bool skip = in.GetKeyDown(Key::Left) || in.GetKeyDown(Key::Right) || in.GetKeyDown(Key::Space) ||
-                in.GetKeyDown(Key::Enter) || in.pointerPressed();
+    bool skip = in.anyKeyDown() || in.pointerPressed() ||
+                std::any_of(in.touches().begin(), in.touches().end(), [](const Touch& t) { return t.phase == TouchPhase::Began; });
     if (!finished_ && (skip || Time::time() - startTime_ >= introLength)) IntroFinished();
     if (starting && (!transition || transition->state == TransitionController::State::None)) {
         Runtime& rt = Runtime::Get();
