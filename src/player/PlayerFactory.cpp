@@ -1,6 +1,7 @@
 #include "player/PlayerFactory.h"
 
 #include "core/App.h"
+#include "core/Layers.h"
 #include "player/AutoPilot.h"
 #include "player/FlightRecorder.h"
 
@@ -22,8 +23,6 @@ namespace soar {
 
 namespace {
 
-constexpr int kPlayerLayer = 8;
-constexpr int kFollowerLayer = 10;
 constexpr float kBodyRadius = 0.05f;
 constexpr float kShadowDepth = 2;
 
@@ -69,8 +68,8 @@ PlayerRig BuildPlayerRig(Scene& scene, LevelController& level) {
     AutoPilot* pilot = App::options().autoplay ? &scene.CreateObject("AutoPilot").AddBehaviour<AutoPilot>() : nullptr;
 
     Object& p = scene.CreateObject("Player");
-    p.tag = "Player";
-    p.layer = kPlayerLayer;
+    p.tag = Tags::Player;
+    p.layer = Layers::Player;
     auto& body = p.AddBody(BodyType::Dynamic);
     body.fixedRotation = true;
     body.setGravityScale(0);
@@ -150,7 +149,7 @@ std::unique_ptr<Object> MakeFollowerTemplate(const std::string& bird) {
     const std::string prefix = !known || bird == "doves" ? std::string("dove") : bird;
 
     auto o = std::make_unique<Object>(bird);
-    o->layer = kFollowerLayer;
+    o->layer = Layers::Follower;
     auto& body = o->AddBody(BodyType::Dynamic);
     body.fixedRotation = true;
     body.setGravityScale(0);
