@@ -1,6 +1,7 @@
 #include "player/PlayerFactory.h"
 
 #include "core/App.h"
+#include "core/Birds.h"
 #include "core/Layers.h"
 #include "player/AutoPilot.h"
 #include "player/FlightRecorder.h"
@@ -142,11 +143,7 @@ PlayerRig BuildPlayerRig(Scene& scene, LevelController& level) {
 }
 
 std::unique_ptr<Object> MakeFollowerTemplate(const std::string& bird) {
-    static const std::array<const char*, 13> roster{"doves", "chicken", "pigeon", "reindeer", "bee", "penguin", "parrot",
-                                                    "owl", "bat", "pelican", "pterodactyl", "helicopter", "horse"};
-    bool known = false;
-    for (const char* b : roster) known = known || bird == b;
-    const std::string prefix = !known || bird == "doves" ? std::string("dove") : bird;
+    const std::string prefix = Birds::FindOrDefault(bird).spritePrefix;
 
     auto o = std::make_unique<Object>(bird);
     o->layer = Layers::Follower;
