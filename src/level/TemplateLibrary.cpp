@@ -108,6 +108,13 @@ bool ReadLayer(const json& v, int& layer, std::string& why) {
 
 }  // namespace
 
+TileBehaviours GameTileBehaviours() {
+    TileBehaviours r;
+    RegisterPlayerBehaviours(r);
+    RegisterObjectBehaviours(r);
+    return r;
+}
+
 bool TemplateLibrary::Load(Resources& resources, std::string_view path, std::string& error) {
     auto text = resources.LoadText(path);
     if (!text) {
@@ -181,7 +188,10 @@ bool TemplateLibrary::Parse(Resources& resources, std::string_view text, std::st
             }
             if (e.contains("behaviour")) {
                 std::string name = Text(e, "behaviour", "");
-                if (!AttachTileBehaviour(*o, name)) Log::Write(where + ": unknown behaviour \"" + name + "\"");
+                if (!behaviours.Attach(*o, name)) {
+                    error = where + ": unknown behaviour \"" + name + "\"";
+                    return false;
+                }
             }
             templates.push_back(std::move(o));
         }

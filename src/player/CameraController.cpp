@@ -7,7 +7,7 @@
 #include "platform/Random.h"
 #include "platform/Runtime.h"
 #include "platform/Scene.h"
-#include "player/CloudColorChanger.h"
+#include "objects/CloudColorChanger.h"
 #include "player/PlayerController.h"
 #include "player/Sfx.h"
 

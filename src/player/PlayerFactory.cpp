@@ -12,7 +12,7 @@
 #include "platform/Runtime.h"
 #include "player/BirdController.h"
 #include "player/CameraController.h"
-#include "player/CloudColorChanger.h"
+#include "objects/TileBehaviours.h"
 #include "player/PlayerController.h"
 #include "player/ShadowController.h"
 #include "player/SleepParticleController.h"
@@ -165,45 +165,6 @@ std::unique_ptr<Object> MakeFollowerTemplate(const std::string& bird) {
     return o;
 }
 
-bool AttachTileBehaviour(Object& tile, const std::string& name) {
-    if (name == "StartController") {
-        auto& pad = tile.AddBehaviour<StartController>();
-        pad.idleAnimSprites = Res().GetSprites("chair_idle");
-        pad.disapearingAnimSprites = Res().GetSprites("chair_disappearing");
-        pad.bedIdleAnimSprites = Res().GetSprites("bed_idle");
-        pad.bedDisapearingAnimSprites = Res().GetSprites("bed_disappearing");
-        pad.cloudSprites = Res().GetSprites("dust_cloud");
-        if (!tile.renderer()) tile.AddSpriteRenderer();
-
-        // Drawn only once the take-off starts it.
-        Object& cloud = tile.CreateChild("cloud");
-        cloud.AddSpriteRenderer();
-        pad.cloud = &cloud;
-
-        // The sheet's body only ever moves its copies, which are roots; the template rides along unseen.
-        auto sheetTemplate = std::make_unique<Object>("sheet");
-        sheetTemplate->AddSpriteRenderer(Res().GetSprite("sheet"));
-        auto& body = sheetTemplate->AddBody(BodyType::Dynamic);
-        body.setGravityScale(0);
-        body.mass = 1;
-        // Enough drag that the push carries the sheet about a cell before it settles.
-        body.linearDrag = 1.5f;
-        sheetTemplate->SetActive(false);
-        pad.sheetPrefab = &tile.AddChild(std::move(sheetTemplate));
-
-        Object& sheetShadow = tile.CreateChild("sheet_shadow");
-        sheetShadow.AddSpriteRenderer(Res().GetSprite("sheet_shadow"));
-        sheetShadow.SetActive(false);
-        pad.sheetShadowPrefab = &sheetShadow;
-        return true;
-    }
-    if (name == "CloudColorChanger") {
-        auto& changer = tile.AddBehaviour<CloudColorChanger>();
-        // One recoloured frame per background, when the art provides them.
-        if (const SpriteRenderer* r = tile.renderer(); r && r->sprite) changer.frames = Res().GetSprites(r->sprite->name + "_bg");
-        return true;
-    }
-    return false;
-}
+void RegisterPlayerBehaviours(TileBehaviours& r) { r.Add<StartController>("StartController"); }
 
 }  // namespace soar
