@@ -7,6 +7,7 @@
 #include "core/GameController.h"
 #include "level/ChunksManager.h"
 #include "level/TileMap.h"
+#include "level/XmlWalk.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/Resources.h"
@@ -61,17 +62,9 @@ std::string Quote(std::string_view s) {
 /// The whole text content of an element, every text and CDATA descendant in order.
 std::string InnerText(const pugi::xml_node& e) {
     std::string out;
-    pugi::xml_node n = e.first_child();
-    while (n) {
+    ForEachDescendant(e, [&](const pugi::xml_node& n) {
         if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) out += n.value();
-        if (n.first_child()) {
-            n = n.first_child();
-            continue;
-        }
-        while (n && !n.next_sibling() && n != e) n = n.parent();
-        if (!n || n == e) break;
-        n = n.next_sibling();
-    }
+    });
     return out;
 }
 
