@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "PlayerTestStage.h"
-#include "player/CloudColorChanger.h"
+#include "objects/CloudColorChanger.h"
 
 namespace soar {
 namespace {

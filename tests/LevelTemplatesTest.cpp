@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include <nlohmann/json.hpp>
+
 #include "core/GameController.h"
+#include "core/Layers.h"
 #include "level/TemplateLibrary.h"
 #include "level/TileAnimation.h"
 #include "platform/Physics.h"
@@ -143,7 +146,54 @@ INSTANTIATE_TEST_SUITE_P(
                     BadTable{R"({"templates": [{"name": "a"}, {"name": "b", "collider": {"shape": "box"}}]})",
                              "template 2 \"b\": a box needs"},
                     BadTable{R"({"templates": [{"name": "a", "collider": {"shape": "polygon", "points": [[0, 0], [1, 0]]}}]})",
-                             "3 to 8"}));
+                             "3 to 8"},
+                    BadTable{R"({"templates": [{"name": "a", "layer": "Rock"}]})", "\"Rock\" is not one of Default, Player, Solid"},
+                    BadTable{R"({"templates": [{"name": "a", "layer": 32}]})", "\"layer\""},
+                    BadTable{R"({"templates": [{"name": "a"}, {"name": "key", "sprite": "rock", "behaviour": "Key"}]})",
+                             "template 2 \"key\": unknown behaviour \"Key\""}));
+
+// A behaviour the table names that nobody registered stops the table with one line, not a tile
+// that silently lacks its behaviour.
+TEST_F(TileTemplates, AnUnregisteredBehaviourIsOneLineNamingTheTemplate) {
+    Log::Capture capture;
+    EXPECT_FALSE(library.Parse(runtime->resources(),
+                               R"({"templates": [{"name": "gate", "behaviour": "Gate"}]})", "templates/tiles", error));
+    EXPECT_EQ(error, "templates/tiles: template 1 \"gate\": unknown behaviour \"Gate\"");
+    EXPECT_TRUE(capture.Lines().empty());
+
+    library.behaviours.Add<TileAnimation>("Gate");
+    ASSERT_TRUE(library.Parse(runtime->resources(), R"({"templates": [{"name": "gate", "behaviour": "Gate"}]})",
+                              "templates/tiles", error))
+        << error;
+    EXPECT_NE(library.templates.at(0)->GetBehaviour<TileAnimation>(), nullptr);
+}
+
+// The shipped table writes every layer by its name, and those names read as the game's layers.
+TEST_F(TileTemplates, TheShippedTableNamesItsLayers) {
+    auto text = runtime->resources().LoadText(TemplateLibrary::kPath);
+    ASSERT_TRUE(text);
+    const auto doc = nlohmann::json::parse(*text);
+    std::string error;
+    ASSERT_TRUE(library.Parse(runtime->resources(), *text, TemplateLibrary::kPath, error)) << error;
+    ASSERT_EQ(library.templates.size(), doc["templates"].size());
+    for (std::size_t i = 0; i < library.templates.size(); ++i) {
+        const auto& row = doc["templates"][i];
+        const Object& t = *library.templates[i];
+        if (!row.contains("layer")) continue;
+        ASSERT_TRUE(row["layer"].is_string()) << t.name << " writes its layer as " << row["layer"];
+        auto named = Layers::FromName(row["layer"].get<std::string>());
+        ASSERT_TRUE(named) << t.name;
+        EXPECT_EQ(t.layer, *named) << t.name;
+        if (row.contains("behaviour")) EXPECT_TRUE(library.behaviours.Has(row["behaviour"].get<std::string>())) << t.name;
+    }
+    // What the game compares: rock crashes the bird, near clouds sit in front of it.
+    EXPECT_EQ(Find("rock_0")->layer, Layers::Solid);
+    EXPECT_EQ(Find("rock_slope")->layer, Layers::Solid);
+    EXPECT_EQ(Find("foregrounds_clouds_1")->layer, Layers::Foreground);
+    EXPECT_EQ(Find("pillar_1")->layer, Layers::Background);
+    EXPECT_EQ(Find("moon")->layer, Layers::FarBackground);
+    EXPECT_EQ(Find("Boost")->layer, Layers::Default);
+}
 
 // Colliders the table reads but the physics engine cannot use: the tile stays, without a collider.
 class TileTemplatesDegenerate : public TileTemplates, public testing::WithParamInterface<const char*> {};

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "PlayerTestStage.h"
+#include "level/TemplateLibrary.h"
 #include "player/StartController.h"
 
 namespace soar {
@@ -25,7 +26,7 @@ struct PadStage {
                   MakeFrames("bed_disappearing", 10);
                   MakeFrames("dust_cloud", 6);
                   Object& tile = s.CreateObject("start");
-                  EXPECT_TRUE(AttachTileBehaviour(tile, "StartController"));
+                  EXPECT_TRUE(GameTileBehaviours().Attach(tile, "StartController"));
                   tile.setPosition(kPadAt);
                   pad = tile.GetBehaviour<StartController>();
               },
@@ -182,7 +183,8 @@ TEST(TileBehaviours, ThePadWithItsArtAndTheCloudOnly) {
     std::string error;
     ASSERT_TRUE(rt.resources().LoadSprites(error)) << error;
     Object pad("start_right");
-    ASSERT_TRUE(AttachTileBehaviour(pad, "StartController"));
+    const TileBehaviours behaviours = GameTileBehaviours();
+    ASSERT_TRUE(behaviours.Attach(pad, "StartController"));
     auto* start = pad.GetBehaviour<StartController>();
     for (const SpriteArray* frames : {&start->idleAnimSprites, &start->disapearingAnimSprites, &start->bedIdleAnimSprites,
                                       &start->bedDisapearingAnimSprites, &start->cloudSprites})
@@ -193,9 +195,9 @@ TEST(TileBehaviours, ThePadWithItsArtAndTheCloudOnly) {
     EXPECT_NE(start->sheetPrefab->body(), nullptr);
     EXPECT_NE(start->sheetPrefab->renderer()->sprite, nullptr);
     Object cloud("foregrounds_clouds_1");
-    EXPECT_TRUE(AttachTileBehaviour(cloud, "CloudColorChanger"));
+    EXPECT_TRUE(behaviours.Attach(cloud, "CloudColorChanger"));
     Object other("rock_0");
-    EXPECT_FALSE(AttachTileBehaviour(other, "Rotator"));
+    EXPECT_FALSE(behaviours.Attach(other, "Rotator"));
     EXPECT_TRUE(other.behaviours().empty());
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/Layers.h"
 #include "level/TileMap.h"
 #include "platform/Resources.h"
 
@@ -15,7 +16,7 @@ std::unique_ptr<Object> Template(const std::string& name, int layer = 0, const s
     auto o = std::make_unique<Object>(name);
     o->layer = layer;
     o->tag = tag;
-    if (layer == TileMap::kSolidLayer) o->AddBoxCollider({0.16f, 0.16f});
+    if (layer == Layers::Solid) o->AddBoxCollider({0.16f, 0.16f});
     return o;
 }
 

@@ -110,7 +110,7 @@ void GameController::EnableSfx(bool on) {
     Prefs().Save();
 }
 
-std::string GameController::GetSelectedBird() const { return Prefs().GetString(Keys::birdType, "doves"); }
+std::string GameController::GetSelectedBird() const { return Prefs().GetString(Keys::birdType, Birds::kDefault.name); }
 
 void GameController::SelectBird(const std::string& type) {
     Prefs().SetString(Keys::birdType, type);

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "core/Birds.h"
 #include "platform/Math.h"
 #include "platform/Object.h"
 
@@ -32,10 +33,9 @@ public:
     int currentPack = 1;
     /// Level within the pack, 0 to 9; advanced by NextLevel.
     int currentLevel = 0;
-    std::array<std::string, 13> birdNames{"doves", "chicken", "pigeon", "reindeer", "bee", "penguin", "parrot",
-                                          "owl", "bat", "pelican", "pterodactyl", "helicopter", "horse"};
+    std::array<std::string, Birds::kCount> birdNames = Birds::Names();
     /// Price of each bird in collected doves, by roster index.
-    std::array<int, 13> birdThresholds{0, 20, 50, 100, 200, 300, 400, 1000, 2000, 5000, 10000, 20000, 100000};
+    std::array<int, Birds::kCount> birdThresholds = Birds::Prices();
     /// Lives on this object; made by Init, so a copy that destroyed itself has none.
     AudioSource* music = nullptr;
     /// Doves woken in the current run: the run's score.

@@ -4,6 +4,7 @@
 
 #include "level/LevelController.h"
 #include "level/TileMap.h"
+#include "level/XmlWalk.h"
 #include "platform/Log.h"
 #include "platform/Runtime.h"
 
@@ -69,18 +70,9 @@ bool ParseChunkDocument(std::string_view text, std::string_view file, pugi::xml_
 
 std::vector<pugi::xml_node> FindLevelNodes(const pugi::xml_node& root) {
     std::vector<pugi::xml_node> out;
-    // Pre-order walk without recursion: deep documents cannot exhaust the stack.
-    pugi::xml_node n = root.first_child();
-    while (n) {
+    ForEachDescendant(root, [&](const pugi::xml_node& n) {
         if (n.type() == pugi::node_element && std::string_view(n.name()) == "level") out.push_back(n);
-        if (n.first_child()) {
-            n = n.first_child();
-            continue;
-        }
-        while (n && !n.next_sibling() && n != root) n = n.parent();
-        if (!n || n == root) break;
-        n = n.next_sibling();
-    }
+    });
     return out;
 }
 

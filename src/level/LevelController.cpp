@@ -3,9 +3,11 @@
 #include <charconv>
 #include <cstdint>
 
+#include "core/Birds.h"
 #include "core/GameController.h"
 #include "level/ChunksManager.h"
 #include "level/TileMap.h"
+#include "level/XmlWalk.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/Resources.h"
@@ -60,17 +62,9 @@ std::string Quote(std::string_view s) {
 /// The whole text content of an element, every text and CDATA descendant in order.
 std::string InnerText(const pugi::xml_node& e) {
     std::string out;
-    pugi::xml_node n = e.first_child();
-    while (n) {
+    ForEachDescendant(e, [&](const pugi::xml_node& n) {
         if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) out += n.value();
-        if (n.first_child()) {
-            n = n.first_child();
-            continue;
-        }
-        while (n && !n.next_sibling() && n != e) n = n.parent();
-        if (!n || n == e) break;
-        n = n.next_sibling();
-    }
+    });
     return out;
 }
 
@@ -351,30 +345,40 @@ void LevelController::PlaceBirds(std::size_t k) {
 // Followers ----------------------------------------------------------------------------
 
 std::string LevelController::SelectedBird() const {
-    return GameController::instance ? GameController::instance->GetSelectedBird() : std::string("doves");
+    return GameController::instance ? GameController::instance->GetSelectedBird() : std::string(Birds::kDefault.name);
+}
+
+namespace {
+// The follower fields in roster order; everything else about a bird is in the roster itself.
+using PrefabField = std::shared_ptr<Object> LevelController::*;
+constexpr PrefabField kFollowerFields[] = {
+    &LevelController::birdPrefab,     &LevelController::chickenPrefab,     &LevelController::pigeonPrefab,
+    &LevelController::reindeerPrefab, &LevelController::beePrefab,         &LevelController::penguinPrefab,
+    &LevelController::parrotPrefab,   &LevelController::owlPrefab,         &LevelController::batPrefab,
+    &LevelController::pelicanPrefab,  &LevelController::pterodactylPrefab, &LevelController::helicopterPrefab,
+    &LevelController::horsePrefab,
+};
+static_assert(std::size(kFollowerFields) == Birds::kCount, "one follower template per bird of the roster");
+}  // namespace
+
+std::shared_ptr<Object>& LevelController::FollowerPrefab(std::size_t rosterIndex) {
+    return this->*kFollowerFields[rosterIndex];
+}
+
+const std::shared_ptr<Object>& LevelController::FollowerPrefab(std::size_t rosterIndex) const {
+    return this->*kFollowerFields[rosterIndex];
 }
 
 const std::shared_ptr<Object>& LevelController::GetBirdPrefab(const std::string& bird) const {
-    const std::pair<const char*, const std::shared_ptr<Object>*> table[] = {
-        {"owl", &owlPrefab},         {"helicopter", &helicopterPrefab}, {"bee", &beePrefab},
-        {"bat", &batPrefab},         {"horse", &horsePrefab},           {"chicken", &chickenPrefab},
-        {"pterodactyl", &pterodactylPrefab}, {"pelican", &pelicanPrefab}, {"parrot", &parrotPrefab},
-        {"pigeon", &pigeonPrefab},   {"reindeer", &reindeerPrefab},     {"penguin", &penguinPrefab},
-    };
-    for (auto& [name, prefab] : table)
-        if (bird == name) return *prefab ? *prefab : birdPrefab;
-    return birdPrefab;
+    const int i = Birds::IndexOf(bird);
+    if (i < 0) return birdPrefab;
+    const std::shared_ptr<Object>& prefab = FollowerPrefab(static_cast<std::size_t>(i));
+    return prefab ? prefab : birdPrefab;
 }
 
 Vec2 LevelController::GetBirdOffset(const std::string& bird) {
-    const std::pair<const char*, float> lifts[] = {
-        {"owl", 0.04f},   {"helicopter", 0.02f}, {"bee", 0.03f},         {"bat", 0.03f},
-        {"horse", 0.03f}, {"chicken", 0.03f},    {"pterodactyl", 0.03f}, {"pelican", 0.1f},
-        {"parrot", 0.03f}, {"pigeon", 0},        {"reindeer", 0.03f},    {"penguin", 0.05f},
-    };
-    for (auto& [name, y] : lifts)
-        if (bird == name) return {0, y};
-    return {0, 0};
+    const BirdInfo* b = Birds::Find(bird);
+    return {0, b ? b->lift : 0};
 }
 
 Vec2 LevelController::GetBirdOffset() const { return GetBirdOffset(SelectedBird()); }

@@ -112,6 +112,9 @@ public:
     Vec2 GetBirdOffset() const;
     /// The follower template and lift of a bird name; unknown names give the plain dove.
     const std::shared_ptr<Object>& GetBirdPrefab(const std::string& bird) const;
+    /// The follower template field of the bird at a roster index (Birds::kRoster).
+    std::shared_ptr<Object>& FollowerPrefab(std::size_t rosterIndex);
+    const std::shared_ptr<Object>& FollowerPrefab(std::size_t rosterIndex) const;
     static Vec2 GetBirdOffset(const std::string& bird);
 
     /// The first tile map of a chunk: the active layer.

@@ -1,5 +1,6 @@
 #include "level/LevelScene.h"
 
+#include "core/Birds.h"
 #include "core/GameController.h"
 #include "level/ChunksManager.h"
 #include "level/LevelController.h"
@@ -36,20 +37,8 @@ void BuildLevelScene(Scene& scene) {
     if (library.Load(Runtime::Get().resources(), TemplateLibrary::kPath, error)) level.tilePrefabs = library.templates;
     else level.Fail(error);
 
-    auto follower = [](const char* bird) { return std::shared_ptr<Object>(MakeFollowerTemplate(bird)); };
-    level.birdPrefab = follower("doves");
-    level.owlPrefab = follower("owl");
-    level.helicopterPrefab = follower("helicopter");
-    level.beePrefab = follower("bee");
-    level.batPrefab = follower("bat");
-    level.horsePrefab = follower("horse");
-    level.chickenPrefab = follower("chicken");
-    level.pterodactylPrefab = follower("pterodactyl");
-    level.pelicanPrefab = follower("pelican");
-    level.parrotPrefab = follower("parrot");
-    level.pigeonPrefab = follower("pigeon");
-    level.reindeerPrefab = follower("reindeer");
-    level.penguinPrefab = follower("penguin");
+    for (std::size_t i = 0; i < Birds::kCount; ++i)
+        level.FollowerPrefab(i) = std::shared_ptr<Object>(MakeFollowerTemplate(Birds::kRoster[i].name));
 
     Object& loading = scene.CreateObject("LoadingIndicator");
     loading.SetActive(false);

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/GameController.h"
+#include "core/Layers.h"
 #include "level/TileAnimation.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
@@ -85,7 +86,34 @@ std::string Text(const json& e, const char* key, std::string fallback) {
     return fallback;
 }
 
+// A layer is written by its name; a bare number still reads, for layers without one.
+bool ReadLayer(const json& v, int& layer, std::string& why) {
+    if (v.is_string()) {
+        if (auto named = Layers::FromName(v.get<std::string>())) {
+            layer = *named;
+            return true;
+        }
+        std::string names;
+        for (const Layers::Named& n : Layers::kNames) names += (names.empty() ? "" : ", ") + std::string(n.name);
+        why = "\"layer\" \"" + v.get<std::string>() + "\" is not one of " + names;
+        return false;
+    }
+    if (v.is_number_integer() && v.get<long long>() >= 0 && v.get<long long>() <= 31) {
+        layer = v.get<int>();
+        return true;
+    }
+    why = "\"layer\" is not a layer name or a whole number from 0 to 31";
+    return false;
+}
+
 }  // namespace
+
+TileBehaviours GameTileBehaviours() {
+    TileBehaviours r;
+    RegisterPlayerBehaviours(r);
+    RegisterObjectBehaviours(r);
+    return r;
+}
 
 bool TemplateLibrary::Load(Resources& resources, std::string_view path, std::string& error) {
     auto text = resources.LoadText(path);
@@ -121,13 +149,13 @@ bool TemplateLibrary::Parse(Resources& resources, std::string_view text, std::st
             }
             auto o = std::make_shared<Object>(e["name"].get<std::string>());
             where += " \"" + o->name + "\"";
-            o->tag = Text(e, "tag", "Untagged");
+            o->tag = Text(e, "tag", Tags::Untagged);
             if (e.contains("layer")) {
-                if (!e["layer"].is_number_integer() || e["layer"].get<int>() < 0 || e["layer"].get<int>() > 31) {
-                    error = where + ": \"layer\" is not a whole number from 0 to 31";
+                std::string why;
+                if (!ReadLayer(e["layer"], o->layer, why)) {
+                    error = where + ": " + why;
                     return false;
                 }
-                o->layer = e["layer"].get<int>();
             }
             if (e.contains("sprite")) {
                 std::string name = Text(e, "sprite", "");
@@ -160,7 +188,10 @@ bool TemplateLibrary::Parse(Resources& resources, std::string_view text, std::st
             }
             if (e.contains("behaviour")) {
                 std::string name = Text(e, "behaviour", "");
-                if (!AttachTileBehaviour(*o, name)) Log::Write(where + ": unknown behaviour \"" + name + "\"");
+                if (!behaviours.Attach(*o, name)) {
+                    error = where + ": unknown behaviour \"" + name + "\"";
+                    return false;
+                }
             }
             templates.push_back(std::move(o));
         }

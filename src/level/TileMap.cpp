@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "core/Layers.h"
 #include "platform/Resources.h"
 
 namespace soar {
@@ -42,10 +43,10 @@ Vec2 TileMap::getCurrentTilePosition() const { return getTilePosition(currentTil
 
 float TileMap::getDepthForLayer(int layer) {
     switch (layer) {
-        case 15: return 2;
-        case 14: return 1.95f;
-        case 12: return 0.1f;
-        case 11: return 4;
+        case Layers::Background: return 2;
+        case Layers::NearBackground: return 1.95f;
+        case Layers::Foreground: return 0.1f;
+        case Layers::FarBackground: return 4;
         default: return 1;
     }
 }
@@ -116,7 +117,7 @@ void TileMap::appendTiles(const Object* tile, int count, float rotation) {
     droppedCells += count - fits;
 
     if (tile) {
-        const bool bird = tile->tag == "Bird";
+        const bool bird = tile->tag == Tags::Bird;
         Vec2 slotNudge;
         if (tile->name == "bird_slope_left") slotNudge = {-0.04f, -0.1f};
         else if (tile->name == "bird_slope_right") slotNudge = {0.04f, -0.1f};
@@ -151,7 +152,7 @@ void TileMap::appendTiles(const Object* tile, int count, float rotation) {
 void TileMap::simplify() {
     auto solid = [&](int c, int r) {
         const Object* o = tileList2[static_cast<std::size_t>(c) + static_cast<std::size_t>(r) * width];
-        return o && o->layer == kSolidLayer;
+        return o && o->layer == Layers::Solid;
     };
     // Decide first, then remove, so that the outcome never depends on the order.
     std::vector<Object*> enclosed;

@@ -51,7 +51,7 @@ public:
     static Vec2 getOffsetForTile(const Object& tile);
     /// Depth of a placed tile of this collision layer, before zOffset.
     static float getDepthForLayer(int layer);
-    /// Drops the colliders inside masses of layer-9 blocks and freezes the dove slots.
+    /// Drops the colliders inside masses of Solid blocks and freezes the dove slots.
     void simplify();
     /// Frees both grids: they serve only while the chunk is built, and a large chunk's are most of its memory.
     void ReleaseGrids();
@@ -59,8 +59,6 @@ public:
     Tile* getTile(int x, int y) const;
     /// p: a point inside the cell, such as an object's position plus (0.08, 0.08).
     Tile* getTile(Vec2 p) const;
-
-    static constexpr int kSolidLayer = 9;
 };
 
 }  // namespace soar

@@ -151,7 +151,7 @@ private:
 
 Physics::Physics(Runtime& runtime)
     : runtime_(runtime),
-      world_(std::make_unique<b2World>(b2Vec2(0, -9.81f))),
+      world_(std::make_unique<b2World>(b2Vec2(kDefaultGravity.x, kDefaultGravity.y))),
       listener_(std::make_unique<Listener>(*this)),
       filter_(std::make_unique<Filter>(runtime)) {
     world_->SetContactListener(listener_.get());

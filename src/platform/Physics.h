@@ -19,6 +19,9 @@ class Runtime;
 
 class Physics {
 public:
+    /// The world's gravity until setGravity changes it, units per second squared.
+    static constexpr Vec2 kDefaultGravity{0, -9.81f};
+
     explicit Physics(Runtime& runtime);
     ~Physics();
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/Birds.h"
 #include "core/GameController.h"
 #include "level/LevelController.h"
 #include "platform/Random.h"
@@ -20,7 +21,7 @@ constexpr float kRoostDepth = 1.8f;
 constexpr Vec3 kShadowOffset{0.08f, -0.08f, 0.25f};
 constexpr float kLeftBehind = 3;
 
-std::string SelectedBird() { return GameController::instance ? GameController::instance->GetSelectedBird() : "doves"; }
+std::string SelectedBird() { return GameController::instance ? GameController::instance->GetSelectedBird() : Birds::kDefault.name; }
 
 LevelController* LevelOf(const PlayerController* player) {
     return player && player->level ? player->level : LevelController::instance;
@@ -28,25 +29,8 @@ LevelController* LevelOf(const PlayerController* player) {
 }  // namespace
 
 std::string BirdController::ChirpClipPath(const std::string& bird) {
-    static const std::pair<const char*, const char*> clips[] = {
-        {"doves", "sfx/bird"},
-        {"chicken", "sfx/birds/chicken"},
-        {"pigeon", "sfx/birds/pigeon"},
-        {"bee", "sfx/birds/bee"},
-        {"parrot", "sfx/birds/parrot"},
-        {"owl", "sfx/birds/owl"},
-        {"bat", "sfx/birds/bat"},
-        {"pelican", "sfx/birds/pelican"},
-        {"pterodactyl", "sfx/birds/dinosaur"},
-        {"helicopter", "sfx/birds/helicopter"},
-        {"horse", "sfx/birds/horse"},
-        {"reindeer", "sfx/birds/reindeer"},
-        {"penguin", "sfx/birds/penguin"},
-    };
-    for (auto& [name, path] : clips)
-        if (bird == name) return path;
-    // The pool falls back to the plain dove for such a name, so the call follows it.
-    return "sfx/bird";
+    // The pool falls back to the plain dove for a name outside the roster, so the call follows it.
+    return Birds::FindOrDefault(bird).chirp;
 }
 
 void BirdController::Awake() {
@@ -154,7 +138,9 @@ void BirdController::Chase(Vec2 toPlayer) {
 
 void BirdController::Chirp() {
     if (!audio) return;
-    audio->volume = SelectedBird() == "doves" ? 0.67f : 1.f;
+    // Only a bird of the roster chirps at its own volume; a stand-in dove calls at full volume.
+    const BirdInfo* bird = Birds::Find(SelectedBird());
+    audio->volume = bird ? bird->chirpVolume : 1.f;
     audio->pitch = 1 + (0.5f - Random::Value()) * 0.5f;
     PlaySfx(audio);
 }

@@ -3,10 +3,11 @@
 #include <cmath>
 
 #include "core/GameController.h"
+#include "core/Layers.h"
 #include "platform/Random.h"
 #include "platform/Runtime.h"
 #include "platform/Scene.h"
-#include "player/CloudColorChanger.h"
+#include "objects/CloudColorChanger.h"
 #include "player/PlayerController.h"
 #include "player/Sfx.h"
 
@@ -93,7 +94,7 @@ void CameraController::UpdateStorm() {
     float t = Time::time();
     auto paint = [&](int index) {
         SetBackground(index);
-        for (Object* cloud : scene->FindObjectsWithTag("ForegroundCloud"))
+        for (Object* cloud : scene->FindObjectsWithTag(Tags::ForegroundCloud))
             if (auto* changer = cloud->GetBehaviour<CloudColorChanger>()) changer->SetColor(index);
     };
     if (t < lighteningTime) return;

@@ -7,20 +7,17 @@
 
 #include "platform/Object.h"
 #include "platform/Physics.h"
+#include "platform/Runtime.h"
+#include "player/FlightRules.h"
 
 namespace soar {
 
-namespace {
-constexpr float kStep = 0.02f;
-constexpr float kGravity = -9.81f;
-constexpr float kFlightGravityScale = 0.1f;
-}  // namespace
+namespace Rules = FlightRules;
 
 bool FlightWorld::Blocked(Vec2 p) const {
     for (Collider2D* c : physics_.OverlapCircleAll(p, radius_)) {
         if (c->isTrigger) continue;
-        int layer = c->object().layer;
-        if (layer == 8 || layer == 10) continue;  // the player's and the doves' own layers
+        if (Rules::PassesThrough(c->object().layer)) continue;
         return true;
     }
     return false;
@@ -33,50 +30,30 @@ std::vector<const Collider2D*> FlightWorld::Triggers(Vec2 p) const {
     return out;
 }
 
-float FlightModel::Wrap(float h) {
-    h = h - std::floor(h / 360.f) * 360.f;
-    return std::clamp(h, 0.f, 360.f);
-}
-
-float FlightModel::Sink(float h, float angle, float v) {
-    const float theta = h;
-    if (angle == 270) {
-        h += (theta < 90 || theta > 270) ? -v : v;
-        if (h >= 270 - 2 * v && h <= 270 + v) h = 270;
-    } else if (angle == 90) {
-        h += (theta < 90 || theta > 270) ? v : -v;
-        if (h >= 90 - v && h <= 90 + v) h = 90;
-    } else if (angle == 0) {
-        h += theta < 180 ? -v : v;
-        h = Wrap(h);
-        if (h >= 360 - 3 * v || h <= 3 * v) h = 360;
-    } else if (angle == 180) {
-        h += theta > 180 ? -v : v;
-        if (h >= 180 - 3 * v && h <= 180 + 3 * v) h = 180;
-    }
-    return h;
-}
+Vec2 FlightWorld::gravity() const { return physics_.gravity(); }
 
 bool FlightModel::Step(FlightState& s, Steer input, const FlightWorld* world) {
-    if (s.flightTime < 80) s.velocityFactor = 1 + 0.2f * s.flightTime / 80;
-    float speed = 1.46f * s.velocityFactor;
-    float turn = 2.99f * s.velocityFactor;
+    if (s.flightTime < Rules::kRampSeconds) s.velocityFactor = Rules::RampFactor(s.flightTime);
+    float speed = Rules::kFlyingVelocity * s.velocityFactor;
+    float turn = Rules::kRotationVelocity * s.velocityFactor;
     if (input == Steer::Left) s.heading += turn;
     if (input == Steer::Right) s.heading -= turn;
-    s.heading = Wrap(s.heading);
+    s.heading = Rules::Wrap(s.heading);
     float total = speed + s.boostVelocity;
     s.velocity = FromAngle(s.heading, total);
-    s.boostVelocity *= 0.98f;
+    s.boostVelocity *= Rules::kBoostDamping;
     if (input == Steer::None) {
-        s.heading = Sink(s.heading, s.airFlowAngle, turn);
-        if (s.airFlowCount > 0 && --s.airFlowCount == 0) s.airFlowAngle = 270;
+        s.heading = Rules::Sink(s.heading, s.airFlowAngle, turn);
+        if (s.airFlowCount > 0 && --s.airFlowCount == 0) s.airFlowAngle = Rules::kSinkAngle;
     }
     // The engine's step: gravity scaled for flight, then the move. The engine finds contacts
     // before it moves the bodies, so the triggers that act are those touched where the step began.
     const Vec2 before = s.position;
-    s.velocity.y += kGravity * kFlightGravityScale * kStep;
-    s.position += s.velocity * kStep;
-    s.flightTime += kStep;
+    const float step = Time::fixedDeltaTime;
+    const float gravity = world ? world->gravity().y : Physics::kDefaultGravity.y;
+    s.velocity.y += gravity * Rules::kFlightGravityScale * step;
+    s.position += s.velocity * step;
+    s.flightTime += step;
     if (!world) return true;
     if (world->Blocked(s.position)) return false;
     std::set<const Collider2D*> now;
@@ -84,11 +61,9 @@ bool FlightModel::Step(FlightState& s, Steer input, const FlightWorld* world) {
         now.insert(c);
         if (s.inside.count(c)) continue;
         const std::string& tag = c->object().tag;
-        if (tag == "AirFlowUp") s.airFlowAngle = 90, s.airFlowCount = 6;
-        else if (tag == "AirFlowRight") s.airFlowAngle = 0, s.airFlowCount = 6;
-        else if (tag == "AirFlowLeft") s.airFlowAngle = 180, s.airFlowCount = 6;
-        else if (tag == "Boost") s.boostVelocity = 1.5f;
-        else if (tag == "SquashBlock" || tag == "FilledTile") return false;
+        if (const Rules::AirFlow* flow = Rules::AirFlowOf(tag)) s.airFlowAngle = flow->angle, s.airFlowCount = Rules::kAirFlowSteps;
+        else if (tag == Tags::Boost) s.boostVelocity = Rules::kBoostStart;
+        else if (Rules::IsCrashTrigger(tag)) return false;
     }
     s.inside = std::move(now);
     return true;

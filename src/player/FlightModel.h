@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Math.h"
+#include "player/FlightRules.h"
 
 namespace soar {
 
@@ -23,7 +24,7 @@ struct FlightState {
     float flightTime = 0;
     float velocityFactor = 1;
     float boostVelocity = 0;
-    float airFlowAngle = 270;
+    float airFlowAngle = FlightRules::kSinkAngle;
     int airFlowCount = 0;
     Vec2 velocity;
     /// Triggers overlapped after the last step, so that only entering one acts.
@@ -36,6 +37,8 @@ public:
     explicit FlightWorld(Physics& physics, float radius = 0.05f) : physics_(physics), radius_(radius) {}
     /// Whether the bird's circle at `p` touches a solid (not a trigger, not a bird).
     bool Blocked(Vec2 p) const;
+    /// The world's gravity, units per second squared.
+    Vec2 gravity() const;
     std::vector<const Collider2D*> Triggers(Vec2 p) const;
 
 private:
@@ -47,10 +50,6 @@ class FlightModel {
 public:
     /// One physics step of flight with this input; false when the bird hits a solid.
     static bool Step(FlightState& s, Steer input, const FlightWorld* world);
-    /// A heading folded into 0…360 (a whole turn comes back to 0).
-    static float Wrap(float heading);
-    /// The sink toward `airFlowAngle` of a step without input (heading in, heading out).
-    static float Sink(float heading, float airFlowAngle, float v);
 
     struct Goal {
         float x;           // reach this x …

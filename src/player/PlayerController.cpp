@@ -7,7 +7,7 @@
 #include "platform/Random.h"
 #include "platform/Runtime.h"
 #include "player/CameraController.h"
-#include "player/FlightModel.h"
+#include "player/FlightRules.h"
 #include "player/ShadowController.h"
 #include "player/Sfx.h"
 #include "player/SmackController.h"
@@ -38,7 +38,7 @@ bool PlayerController::TransitionIdle() const {
 void PlayerController::Start() {
     if (auto* body = object().body()) {
         body->setVelocity({0, 0});
-        body->setGravityScale(0);
+        body->setGravityScale(FlightRules::kWaitingGravityScale);
     }
     sleeping.Init(sleepingAnimSprites, 12, true);
     takingOff.Init(takingOffAnimSprites, 16, false);
@@ -66,8 +66,8 @@ void PlayerController::Start() {
     fillingtAudio->volume = 0.45f;
 
     levelStartedTime = -1;
-    flyingVelocity = 1.46f * velocityFactor;
-    rotationgVelocity = 2.99f * velocityFactor;
+    flyingVelocity = FlightRules::kFlyingVelocity * velocityFactor;
+    rotationgVelocity = FlightRules::kRotationVelocity * velocityFactor;
 }
 
 void PlayerController::FixedUpdate() {
@@ -122,7 +122,7 @@ void PlayerController::UpdateWaitingForStart() {
                 takingOff.Reset();
                 UpdateAnimations();
             }
-            if (auto* body = object().body()) body->setGravityScale(0.1f);
+            if (auto* body = object().body()) body->setGravityScale(FlightRules::kFlightGravityScale);
             if (spriteRenderer) spriteRenderer->enabled = true;
         }
     }
@@ -186,14 +186,14 @@ void PlayerController::MoveRight() { setHeading(heading() - rotationgVelocity); 
 void PlayerController::UpdatePhysics() {
     float t = Time::time();
     if (levelStartedTime < 0) levelStartedTime = t;
-    if (t - levelStartedTime < 80) velocityFactor = 1 + 0.2f * (t - levelStartedTime) / 80;
-    flyingVelocity = 1.46f * velocityFactor;
-    rotationgVelocity = 2.99f * velocityFactor;
+    if (t - levelStartedTime < FlightRules::kRampSeconds) velocityFactor = FlightRules::RampFactor(t - levelStartedTime);
+    flyingVelocity = FlightRules::kFlyingVelocity * velocityFactor;
+    rotationgVelocity = FlightRules::kRotationVelocity * velocityFactor;
 
     if (currentInputState == InputState::Left) MoveLeft();
     else if (currentInputState == InputState::Right) MoveRight();
 
-    float h = FlightModel::Wrap(heading());
+    float h = FlightRules::Wrap(heading());
     setHeading(h);
     float s = flyingVelocity + boostVelocity;
     if (auto* body = object().body()) body->setVelocity(FromAngle(h, s));
@@ -201,10 +201,10 @@ void PlayerController::UpdatePhysics() {
 
     if (currentInputState != InputState::None) return;
 
-    // Sink toward straight down, or toward the air flow just crossed; the look-ahead uses the same table.
-    setHeading(FlightModel::Sink(h, airFlowAngle, rotationgVelocity));
+    // Sink toward straight down, or toward the air flow just crossed.
+    setHeading(FlightRules::Sink(h, airFlowAngle, rotationgVelocity));
 
-    if (airFlowCount > 0 && --airFlowCount == 0) airFlowAngle = 270;
+    if (airFlowCount > 0 && --airFlowCount == 0) airFlowAngle = FlightRules::kSinkAngle;
 }
 
 void PlayerController::UpdateAnimations() {
@@ -279,7 +279,7 @@ void PlayerController::AwakePlayer() {
     state = PlayerState::Awaking;
     currentAnimation = PlayerAnimation::Dead;
     if (level && level->camera) level->camera->Shake();
-    if (auto* body = object().body()) body->setGravityScale(0.2f);
+    if (auto* body = object().body()) body->setGravityScale(FlightRules::kAwakeGravityScale);
     for (Object* o : colliders)
         if (o)
             for (auto& c : o->colliders()) c->setEnabled(false);
@@ -300,19 +300,13 @@ void PlayerController::OnCollisionEnter2D(const Collision2D& collision) {
 
 void PlayerController::OnTriggerEnter2D(Collider2D& other) {
     const std::string& tag = other.object().tag;
-    if (tag == "Finish") {
+    if (tag == Tags::Finish) {
         if (level) level->Finish();
-    } else if (tag == "AirFlowUp") {
-        airFlowAngle = 90;
-        airFlowCount = 6;
-    } else if (tag == "AirFlowRight") {
-        airFlowAngle = 0;
-        airFlowCount = 6;
-    } else if (tag == "AirFlowLeft") {
-        airFlowAngle = 180;
-        airFlowCount = 6;
-    } else if (tag == "Boost") {
-        if (boostVelocity < 1) {
+    } else if (const FlightRules::AirFlow* flow = FlightRules::AirFlowOf(tag)) {
+        airFlowAngle = flow->angle;
+        airFlowCount = FlightRules::kAirFlowSteps;
+    } else if (tag == Tags::Boost) {
+        if (boostVelocity < FlightRules::kBoostSparkBelow) {
             float phi = object().rotation();
             Emit(sparkParticle, {0.05f * std::cos(phi * kDegToRad), 0.05f * std::sin(phi * kDegToRad), -1}, 0.2f, phi);
             if (boostAudio) {
@@ -322,8 +316,8 @@ void PlayerController::OnTriggerEnter2D(Collider2D& other) {
                 PlaySfx(boostAudio);
             }
         }
-        boostVelocity = 1.5f;
-    } else if (tag == "SquashBlock" || tag == "FilledTile") {
+        boostVelocity = FlightRules::kBoostStart;
+    } else if (FlightRules::IsCrashTrigger(tag)) {
         if (state != PlayerState::Flying || !TransitionIdle()) return;
         if (smack) smack->PlayEffect(object().position());
         if (auto* body = object().body()) {
@@ -369,7 +363,7 @@ int PlayerController::getCurrentAnimationFrameIndex() const {
 void PlayerController::Reset() {
     if (auto* body = object().body()) {
         body->setVelocity({0, 0});
-        body->setGravityScale(0);
+        body->setGravityScale(FlightRules::kWaitingGravityScale);
     }
     setHeading(90);
     object().setPosition({startPosition.x, startPosition.y, 0});
@@ -381,7 +375,7 @@ void PlayerController::Reset() {
     oldInputState = InputState::Left;
     awakingTime = frameCount = airFlowCount = 0;
     boostVelocity = 0;
-    airFlowAngle = 270;
+    airFlowAngle = FlightRules::kSinkAngle;
     velocityFactor = 1;
     levelStartedTime = -1;
     leftPressed = leftDown = rightPressed = rightDown = false;

@@ -6,6 +6,7 @@
 #include "core/FrameAnimation.h"
 #include "platform/Object.h"
 #include "platform/Resources.h"
+#include "player/FlightRules.h"
 
 namespace soar {
 
@@ -58,7 +59,7 @@ public:
     /// Physics steps spent waiting and flying; paces the effects.
     int frameCount = 0;
     /// The heading the bird sinks toward while there is no input.
-    float airFlowAngle = 270;
+    float airFlowAngle = FlightRules::kSinkAngle;
     /// Input-free steps left before airFlowAngle returns to 270.
     int airFlowCount = 0;
     AudioSource* audio = nullptr;
@@ -74,7 +75,7 @@ public:
     float startAngle = 0;
     /// Extra speed of a boost, decaying by boostDamping every flight step.
     float boostVelocity = 0;
-    float boostDamping = 0.98f;
+    float boostDamping = FlightRules::kBoostDamping;
     Object* boostAudioObject = nullptr;
     AudioSource* boostAudio = nullptr;
     Object* fillingAudioObject = nullptr;

@@ -1,6 +1,8 @@
 #include "player/PlayerFactory.h"
 
 #include "core/App.h"
+#include "core/Birds.h"
+#include "core/Layers.h"
 #include "player/AutoPilot.h"
 #include "player/FlightRecorder.h"
 
@@ -10,7 +12,7 @@
 #include "platform/Runtime.h"
 #include "player/BirdController.h"
 #include "player/CameraController.h"
-#include "player/CloudColorChanger.h"
+#include "objects/TileBehaviours.h"
 #include "player/PlayerController.h"
 #include "player/ShadowController.h"
 #include "player/SleepParticleController.h"
@@ -22,8 +24,6 @@ namespace soar {
 
 namespace {
 
-constexpr int kPlayerLayer = 8;
-constexpr int kFollowerLayer = 10;
 constexpr float kBodyRadius = 0.05f;
 constexpr float kShadowDepth = 2;
 
@@ -69,8 +69,8 @@ PlayerRig BuildPlayerRig(Scene& scene, LevelController& level) {
     AutoPilot* pilot = App::options().autoplay ? &scene.CreateObject("AutoPilot").AddBehaviour<AutoPilot>() : nullptr;
 
     Object& p = scene.CreateObject("Player");
-    p.tag = "Player";
-    p.layer = kPlayerLayer;
+    p.tag = Tags::Player;
+    p.layer = Layers::Player;
     auto& body = p.AddBody(BodyType::Dynamic);
     body.fixedRotation = true;
     body.setGravityScale(0);
@@ -143,14 +143,10 @@ PlayerRig BuildPlayerRig(Scene& scene, LevelController& level) {
 }
 
 std::unique_ptr<Object> MakeFollowerTemplate(const std::string& bird) {
-    static const std::array<const char*, 13> roster{"doves", "chicken", "pigeon", "reindeer", "bee", "penguin", "parrot",
-                                                    "owl", "bat", "pelican", "pterodactyl", "helicopter", "horse"};
-    bool known = false;
-    for (const char* b : roster) known = known || bird == b;
-    const std::string prefix = !known || bird == "doves" ? std::string("dove") : bird;
+    const std::string prefix = Birds::FindOrDefault(bird).spritePrefix;
 
     auto o = std::make_unique<Object>(bird);
-    o->layer = kFollowerLayer;
+    o->layer = Layers::Follower;
     auto& body = o->AddBody(BodyType::Dynamic);
     body.fixedRotation = true;
     body.setGravityScale(0);
@@ -169,45 +165,6 @@ std::unique_ptr<Object> MakeFollowerTemplate(const std::string& bird) {
     return o;
 }
 
-bool AttachTileBehaviour(Object& tile, const std::string& name) {
-    if (name == "StartController") {
-        auto& pad = tile.AddBehaviour<StartController>();
-        pad.idleAnimSprites = Res().GetSprites("chair_idle");
-        pad.disapearingAnimSprites = Res().GetSprites("chair_disappearing");
-        pad.bedIdleAnimSprites = Res().GetSprites("bed_idle");
-        pad.bedDisapearingAnimSprites = Res().GetSprites("bed_disappearing");
-        pad.cloudSprites = Res().GetSprites("dust_cloud");
-        if (!tile.renderer()) tile.AddSpriteRenderer();
-
-        // Drawn only once the take-off starts it.
-        Object& cloud = tile.CreateChild("cloud");
-        cloud.AddSpriteRenderer();
-        pad.cloud = &cloud;
-
-        // The sheet's body only ever moves its copies, which are roots; the template rides along unseen.
-        auto sheetTemplate = std::make_unique<Object>("sheet");
-        sheetTemplate->AddSpriteRenderer(Res().GetSprite("sheet"));
-        auto& body = sheetTemplate->AddBody(BodyType::Dynamic);
-        body.setGravityScale(0);
-        body.mass = 1;
-        // Enough drag that the push carries the sheet about a cell before it settles.
-        body.linearDrag = 1.5f;
-        sheetTemplate->SetActive(false);
-        pad.sheetPrefab = &tile.AddChild(std::move(sheetTemplate));
-
-        Object& sheetShadow = tile.CreateChild("sheet_shadow");
-        sheetShadow.AddSpriteRenderer(Res().GetSprite("sheet_shadow"));
-        sheetShadow.SetActive(false);
-        pad.sheetShadowPrefab = &sheetShadow;
-        return true;
-    }
-    if (name == "CloudColorChanger") {
-        auto& changer = tile.AddBehaviour<CloudColorChanger>();
-        // One recoloured frame per background, when the art provides them.
-        if (const SpriteRenderer* r = tile.renderer(); r && r->sprite) changer.frames = Res().GetSprites(r->sprite->name + "_bg");
-        return true;
-    }
-    return false;
-}
+void RegisterPlayerBehaviours(TileBehaviours& r) { r.Add<StartController>("StartController"); }
 
 }  // namespace soar

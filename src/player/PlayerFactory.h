@@ -1,5 +1,5 @@
 #pragma once
-// Builds the level's player rig and the templates the level places: followers and pad behaviours.
+// Builds the level's player rig and the templates the level places: followers and the pad.
 #include <memory>
 #include <string>
 
@@ -13,6 +13,7 @@ class PlayerController;
 class ShadowController;
 class SmackController;
 class TouchTutorialController;
+class TileBehaviours;
 
 struct PlayerRig {
     Object* playerObject = nullptr;
@@ -31,7 +32,7 @@ struct PlayerRig {
 PlayerRig BuildPlayerRig(Scene& scene, LevelController& level);
 /// The follower template of a bird ("doves" … "horse"; anything else gives the plain dove), detached.
 std::unique_ptr<Object> MakeFollowerTemplate(const std::string& bird);
-/// Attaches a behaviour named in the tile table ("StartController", "CloudColorChanger"); false if unknown.
-bool AttachTileBehaviour(Object& tile, const std::string& name);
+/// The tile behaviours of this folder: the take-off pad.
+void RegisterPlayerBehaviours(TileBehaviours& r);
 
 }  // namespace soar

@@ -13,6 +13,38 @@ constexpr Vec3 kSheetDepth{0, 0, -2};
 constexpr Vec3 kSheetShadowOffset{0.08f, -0.08f, 4};
 }  // namespace
 
+void StartController::SetUpTile() {
+    Resources& res = Runtime::Get().resources();
+    Object& tile = object();
+    idleAnimSprites = res.GetSprites("chair_idle");
+    disapearingAnimSprites = res.GetSprites("chair_disappearing");
+    bedIdleAnimSprites = res.GetSprites("bed_idle");
+    bedDisapearingAnimSprites = res.GetSprites("bed_disappearing");
+    cloudSprites = res.GetSprites("dust_cloud");
+    if (!tile.renderer()) tile.AddSpriteRenderer();
+
+    // Drawn only once the take-off starts it.
+    Object& c = tile.CreateChild("cloud");
+    c.AddSpriteRenderer();
+    cloud = &c;
+
+    // The sheet's body only ever moves its copies, which are roots; the template rides along unseen.
+    auto sheetTemplate = std::make_unique<Object>("sheet");
+    sheetTemplate->AddSpriteRenderer(res.GetSprite("sheet"));
+    auto& body = sheetTemplate->AddBody(BodyType::Dynamic);
+    body.setGravityScale(0);
+    body.mass = 1;
+    // Enough drag that the push carries the sheet about a cell before it settles.
+    body.linearDrag = 1.5f;
+    sheetTemplate->SetActive(false);
+    sheetPrefab = &tile.AddChild(std::move(sheetTemplate));
+
+    Object& shadow = tile.CreateChild("sheet_shadow");
+    shadow.AddSpriteRenderer(res.GetSprite("sheet_shadow"));
+    shadow.SetActive(false);
+    sheetShadowPrefab = &shadow;
+}
+
 void StartController::Awake() {
     // A copy of the pad looks up its own children, not the template's.
     if (Object* c = object().FindChild("cloud")) cloud = c;

@@ -32,6 +32,9 @@ public:
     PlayerController::PlayerState oldPlayerState = PlayerController::PlayerState::WaitingForStart;
     AudioSource* audio = nullptr;
 
+    /// Fetches the pad's art and makes its children: the dust cloud and the sheet templates.
+    void SetUpTile();
+
     void Awake() override;
     void Start() override;
     void Update() override;

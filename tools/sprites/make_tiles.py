@@ -667,35 +667,35 @@ def build():
 def templates():
     t = []
     for m in range(16):
-        t.append({"name": f"rock_{m}", "sprite": f"rock_{m}", "layer": 9,
+        t.append({"name": f"rock_{m}", "sprite": f"rock_{m}", "layer": "Solid",
                   "collider": {"shape": "box", "size": [16, 16]}, "shadow": "tile_shadow"})
-    t.append({"name": "rock_slope", "sprite": "rock_slope", "layer": 9,
+    t.append({"name": "rock_slope", "sprite": "rock_slope", "layer": "Solid",
               "collider": {"shape": "polygon", "points": [[-8, -8], [8, -8], [8, 8]]},
               "shadow": "rock_slope_shadow"})
-    t.append({"name": "Boost", "animation": "Boost", "fps": 8, "tag": "Boost", "layer": 0,
+    t.append({"name": "Boost", "animation": "Boost", "fps": 8, "tag": "Boost", "layer": "Default",
               "collider": {"shape": "circle", "radius": 6, "trigger": True}})
     for d in ("Up", "Right", "Left"):
-        t.append({"name": f"AirFlow{d}", "animation": f"AirFlow{d}", "fps": 8, "tag": f"AirFlow{d}", "layer": 0,
+        t.append({"name": f"AirFlow{d}", "animation": f"AirFlow{d}", "fps": 8, "tag": f"AirFlow{d}", "layer": "Default",
                   "collider": {"shape": "box", "size": [16, 16], "trigger": True}})
     # the flag stands on the floor; its gate reaches a full view height up so it cannot be flown over
-    t.append({"name": "Finish", "animation": "Finish", "fps": 6, "tag": "Finish", "layer": 0,
+    t.append({"name": "Finish", "animation": "Finish", "fps": 6, "tag": "Finish", "layer": "Default",
               "collider": {"shape": "box", "size": [16, 240], "center": [0, 112], "trigger": True}})
     for name in ("bird", "bird_slope_left", "bird_slope_right"):
-        t.append({"name": name, "tag": "Bird", "layer": 0})
+        t.append({"name": name, "tag": "Bird", "layer": "Default"})
     for name in ("entrance", "exit"):
-        t.append({"name": name, "layer": 0})
+        t.append({"name": name, "layer": "Default"})
     for name in ("start", "start_right", "start_left"):
-        t.append({"name": name, "behaviour": "StartController", "layer": 0})
+        t.append({"name": name, "behaviour": "StartController", "layer": "Default"})
     deco = [f"background_clouds_{i}" for i in range(1, 9)] + ["moon"] + [f"stars_{i}" for i in range(1, 5)]
     for name in deco:
-        t.append({"name": name, "sprite": name, "layer": 11})
+        t.append({"name": name, "sprite": name, "layer": "FarBackground"})
     for i in range(1, 7):
-        t.append({"name": f"pillar_{i}", "sprite": f"pillar_{i}", "layer": 15})
+        t.append({"name": f"pillar_{i}", "sprite": f"pillar_{i}", "layer": "Background"})
     for name in ["grass", "flowers", "bush"] + [f"tree_{i}" for i in range(1, 5)]:
-        t.append({"name": name, "sprite": name, "layer": 12})
+        t.append({"name": name, "sprite": name, "layer": "Foreground"})
     for i in range(1, 4):
         t.append({"name": f"foregrounds_clouds_{i}", "sprite": f"foregrounds_clouds_{i}", "tag": "ForegroundCloud",
-                  "layer": 12, "behaviour": "CloudColorChanger"})
+                  "layer": "Foreground", "behaviour": "CloudColorChanger"})
     return t
 
 

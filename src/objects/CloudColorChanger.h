@@ -10,6 +10,8 @@ public:
     /// One sprite per background index.
     SpriteArray frames;
     void SetColor(int n);
+    /// Takes the recoloured frames of the tile's sprite (NAME_bg_0, ...), when the art provides them.
+    void SetUpTile();
 };
 
 }  // namespace soar
