@@ -57,6 +57,17 @@ float FlightModel::Sink(float h, float angle, float v) {
     return h;
 }
 
+int FlightModel::Across(float vx) {
+    // Far below the speed of one step of turn off vertical (0.07 units a second).
+    constexpr float kStill = 1e-4f;
+    return vx > kStill ? 1 : vx < -kStill ? -1 : 0;
+}
+
+bool FlightModel::FacesWrongWay(float vx, bool upsideDown) {
+    const int across = Across(vx);
+    return upsideDown ? across > 0 : across < 0;
+}
+
 bool FlightModel::Step(FlightState& s, Steer input, const FlightWorld* world) {
     if (s.flightTime < 80) s.velocityFactor = 1 + 0.2f * s.flightTime / 80;
     float speed = 1.46f * s.velocityFactor;

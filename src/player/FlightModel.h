@@ -51,6 +51,11 @@ public:
     static float Wrap(float heading);
     /// The sink toward `airFlowAngle` of a step without input (heading in, heading out).
     static float Sink(float heading, float airFlowAngle, float v);
+    /// The way a horizontal speed goes along the run: +1, -1, or 0 straight up or down, where float
+    /// cos leaves a few 1e-8 rather than 0.
+    static int Across(float vx);
+    /// Whether a bird moving at `vx` faces against its sprite and must roll (upside down flies left).
+    static bool FacesWrongWay(float vx, bool upsideDown);
 
     struct Goal {
         float x;           // reach this x …
