@@ -2,7 +2,11 @@
 // every difficulty band has chunks to draw from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -75,6 +79,145 @@ TEST_F(ShippedChunks, TheOpeningChunkHasAPadAndEveryWordNamesATemplate) {
     for (auto& child : first[0]->children())
         pad |= child->name == "start" || child->name == "start_right" || child->name == "start_left";
     EXPECT_TRUE(pad);
+}
+
+// The view against the rock. The camera moves a quarter of the way each step toward 0.3 ahead of
+// the bird, so it trails that point by at most three steps' worth of its move; a crash's shake
+// adds up to 0.08. Wherever the camera can go, the view (2.4 tall; 21:9 on the widest screens)
+// must end inside rock above and below, in every column it shows, across a seam too.
+constexpr float kCell = 0.16f;
+constexpr float kLead = 0.3f;
+constexpr float kFastest = (1.46f * 1.2f + 1.5f) * 0.02f + kLead * 3.588f * 3.14159265f / 180;
+constexpr float kCameraReach = kLead + kFastest * 0.75f / 0.25f + 0.08f;
+constexpr float kViewHalfHeight = 1.2f;
+constexpr float kViewHalfWidth = 1.2f * 21 / 9;
+
+// One column of a chunk in a frame where the chunk sits at `dx`, `dy`.
+struct Column {
+    float x;
+    std::optional<float> openTop, openBottom;  // where the bird can be
+    float rockTop = 0, rockBottom = 0;         // the outer edges of the column's rock
+};
+
+struct Profile {
+    std::string name;
+    std::vector<Column> columns;
+    Vec2 entrance, exit;
+    bool hasEntrance = false;
+};
+
+Profile ProfileOf(const Object& chunk) {
+    const TileMap& m = *LevelController::ActiveMap(chunk);
+    Profile p{chunk.name, {}, m.entrancePosition, m.exitPosition, LevelController::ChunkLength(m) > 0};
+    for (int c = 0; c < m.width; ++c) {
+        Column col{kCell * static_cast<float>(c)};
+        int top = -1, bottom = -1;
+        auto kind = [&](int r) {
+            const Object* o = m.tileList2[static_cast<std::size_t>(r * m.width + c)];
+            if (!o || o->layer != TileMap::kSolidLayer) return 0;  // air
+            return o->name.rfind("rock_slope", 0) == 0 ? 1 : 2;    // a slope is half air
+        };
+        for (int r = 0; r < m.height; ++r)
+            if (kind(r)) {
+                if (top < 0) top = r;
+                bottom = r;
+            }
+        auto edge = [&](int r, float side) { return kCell * static_cast<float>(m.height - r) + side * kCell / 2; };
+        if (top >= 0) {
+            col.rockTop = edge(top, 1);
+            col.rockBottom = edge(bottom, -1);
+            for (int r = top; r <= bottom; ++r)
+                if (kind(r) < 2) {
+                    if (!col.openTop) col.openTop = edge(r, 1);
+                    col.openBottom = edge(r, -1);
+                }
+        }
+        p.columns.push_back(col);
+    }
+    return p;
+}
+
+// The columns `shown` while the bird flies in `flight`: counts (and tells) those whose rock ends
+// inside the view.
+void CheckView(const std::vector<Column>& flight, const std::vector<Column>& shown, const std::string& who,
+               std::ostream& out, int& gaps) {
+    for (const Column& j : shown) {
+        float top = -1e9f, bottom = 1e9f;
+        for (const Column& c : flight) {
+            if (!c.openTop || std::abs(c.x - j.x) > kCell + kCameraReach + kViewHalfWidth) continue;
+            top = std::max(top, *c.openTop + kCameraReach + kViewHalfHeight);
+            bottom = std::min(bottom, *c.openBottom - kCameraReach - kViewHalfHeight);
+        }
+        if (top < -1e8f) continue;
+        if (j.rockTop < top - 1e-3f || j.rockBottom > bottom + 1e-3f) {
+            if (++gaps > 40) continue;  // the first few tell the story
+            out << "  " << who << ": the view reaches " << top << " / " << bottom << ", the rock " << j.rockTop
+                << " / " << j.rockBottom << "\n";
+        }
+    }
+}
+
+std::vector<Column> Shifted(const Profile& p, Vec2 by) {
+    std::vector<Column> out = p.columns;
+    for (Column& c : out) {
+        c.x += by.x;
+        if (c.openTop) c.openTop = *c.openTop + by.y, c.openBottom = *c.openBottom + by.y;
+        c.rockTop += by.y;
+        c.rockBottom += by.y;
+    }
+    return out;
+}
+
+/// How many columns show sky past their rock, in each chunk and at every seam of `before` then `after`.
+int ViewGaps(const std::vector<Profile>& before, const std::vector<Profile>& after, std::ostream& out) {
+    int gaps = 0;
+    for (const Profile& a : before) CheckView(a.columns, a.columns, a.name, out, gaps);
+    for (const Profile& a : before)
+        for (const Profile& b : after) {
+            // As the run lays them: b's entrance one cell on from a's exit, at its height.
+            std::vector<Column> ca = a.columns;
+            std::vector<Column> cb = Shifted(b, a.exit + Vec2{kCell, 0} - b.entrance);
+            std::ostringstream seam;
+            seam << a.name << " then " << b.name;
+            std::vector<Column> both = ca;
+            both.insert(both.end(), cb.begin(), cb.end());
+            CheckView(both, ca, seam.str() + " (" + a.name + ")", out, gaps);
+            CheckView(both, cb, seam.str() + " (" + b.name + ")", out, gaps);
+        }
+    return gaps;
+}
+
+TEST_F(ShippedChunks, RockFillsTheViewAboveAndBelowWhereverTheCameraCanGo) {
+    auto library = Build(ChunksManager::kLibraryPath, false);
+    auto first = Build(ChunksManager::kFirstPath, true);
+    ASSERT_FALSE(library.empty());
+    ASSERT_EQ(first.size(), 1u);
+    std::vector<Profile> lib, all;
+    for (auto& c : library) lib.push_back(ProfileOf(*c));
+    all = lib;
+    all.push_back(ProfileOf(*first[0]));
+    std::ostringstream report;
+    EXPECT_EQ(ViewGaps(all, lib, report), 0) << "columns where sky shows past the rock:\n" << report.str();
+}
+
+TEST_F(ShippedChunks, ThreeRowsOfRockOverTheOpeningAreNotEnough) {
+    // A corridor with the seam's nine open rows and three rows of rock above and below it.
+    std::ostringstream rows;
+    const int w = 30, h = 15;
+    for (int r = 0; r < h; ++r) {
+        bool open = r >= 3 && r < h - 3;
+        if (r == 7) rows << "entrance,-:" << w - 2 << ",exit,";
+        else rows << (open ? "-:" : "rock_0:") << w << ",";
+    }
+    std::string xml = "<chunks><level w=\"" + std::to_string(w) + "\" h=\"" + std::to_string(h) +
+                      "\" name=\"thin\"><active>" + rows.str() + "</active></level></chunks>";
+    std::vector<std::unique_ptr<Object>> out;
+    std::string error;
+    ASSERT_TRUE(BuildChunkDocument(level, xml, "thin.xml", false, out, error)) << error;
+    ASSERT_EQ(out.size(), 1u);
+    std::vector<Profile> thin{ProfileOf(*out[0])};
+    std::ostringstream report;
+    EXPECT_GT(ViewGaps(thin, thin, report), 0);
 }
 
 }  // namespace
