@@ -21,6 +21,20 @@ int main(int argc, char** argv) {
     auto share = [](const test::SlotTally& t) { return t.offered ? 100.0 * t.empty() / t.offered : 0.0; };
     std::printf("%d bot runs, %d chunks reached: %d of %d dove slots empty (%.1f %%)\n", runs, total.chunksReached,
                 total.all.empty(), total.all.offered, share(total.all));
+    auto median = [](std::vector<float> v) {
+        if (v.empty()) return 0.f;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    auto p90 = [](std::vector<float> v) {
+        if (v.empty()) return 0.f;
+        std::sort(v.begin(), v.end());
+        return v[v.size() * 9 / 10];
+    };
+    std::printf("a pool place is held over %.2f units of flight (median; 90 %%: %.2f) by a woken dove, "
+                "%.2f (90 %%: %.2f) by one left asleep; %zu woken, %zu asleep\n",
+                median(total.heldWoken), p90(total.heldWoken), median(total.heldAsleep), p90(total.heldAsleep),
+                total.heldWoken.size(), total.heldAsleep.size());
     std::printf("by place in the run:");
     for (std::size_t k = 0; k < std::min<std::size_t>(6, total.byIndex.size()); ++k)
         std::printf(" %zu: %.1f %%", k, share(total.byIndex[k]));

@@ -30,8 +30,12 @@ struct SlotAudit {
     /// Tallies of the run's first chunks, by position in the run (0 is the opening chunk).
     std::vector<SlotTally> byIndex;
     int chunksReached = 0;
+    /// How far the bird flew while a follower held its pool place, for woken and for unwoken ones.
+    std::vector<float> heldWoken, heldAsleep;
 
     void Add(const SlotAudit& o) {
+        heldWoken.insert(heldWoken.end(), o.heldWoken.begin(), o.heldWoken.end());
+        heldAsleep.insert(heldAsleep.end(), o.heldAsleep.begin(), o.heldAsleep.end());
         all.offered += o.all.offered;
         all.served += o.all.served;
         chunksReached += o.chunksReached;
@@ -70,11 +74,29 @@ inline SlotAudit AuditBotRun(unsigned seed, long maxFrames, const std::filesyste
     runtime.ApplySceneChange();
     LevelController* level = nullptr;
     int checked = -1;
+    struct Held {
+        bool shown = false, woke = false;
+        float since = 0;
+    };
+    std::vector<Held> held;
     for (long f = 0; f < maxFrames; ++f) {
         runtime.Frame(1.0 / 60);
         if (!level) level = LevelController::instance;
         if (!level || level != LevelController::instance || !level->player) break;
         if (level->player->state == PlayerController::PlayerState::Awaking) break;
+        const float px = level->player->object().position().x;
+        held.resize(level->birdPool.size());
+        for (std::size_t i = 0; i < level->birdPool.size(); ++i) {
+            Object* b = level->birdPool[i];
+            auto* bird = b->GetBehaviour<BirdController>();
+            Held& h = held[i];
+            if (b->activeSelf() && !h.shown) h = {true, false, px};
+            if (h.shown && bird && bird->currentState == BirdController::State::Flying) h.woke = true;
+            if (!b->activeSelf() && h.shown) {
+                (h.woke ? audit.heldWoken : audit.heldAsleep).push_back(px - h.since);
+                h.shown = false;
+            }
+        }
         const Vec2 lift = level->GetBirdOffset();
         for (int k = checked + 1; k <= level->maxChunkListIndex; ++k) {
             Object& chunk = *level->chunks[static_cast<std::size_t>(k)];

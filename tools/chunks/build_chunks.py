@@ -27,7 +27,12 @@ PORT_COLS = 3
 # Rows of rock wanted above and below that opening, so the view never shows the
 # chunk's end at the seam.
 FRAME_ROWS = 3
-MAX_DOVES = 12
+# The pool has 15 followers. A woken dove trails the bird and keeps its place while the bird flies
+# about 14 units on (16 for nine in ten of them, measured over bot runs); with the swings of where
+# slots bunch up, 15 slots per 19 units of run is what bot runs found the pool always serves.
+# A chunk that asks for more leaves slots empty further on.
+POOL = 15
+HELD_OVER = 19.0
 # The camera moves a quarter of the way each step toward a point 0.3 ahead of the bird, so it
 # stays within that lead plus its lag (0.25 at the fastest boosted flight) of the bird; a crash's
 # shake leaves it up to 0.08 further. The view is 2.4 units tall and, on the widest screens we lay
@@ -204,6 +209,11 @@ def parse_source(path):
     return chunk
 
 
+def dove_limit(chunk):
+    """Dove slots the pool can serve over the chunk's length."""
+    return int(chunk.length() * POOL / HELD_OVER + 1e-6)
+
+
 def is_solid(kind):
     return kind in (ROCK, SLOPE)
 
@@ -319,8 +329,10 @@ def build(chunk, sprite_sizes):
             errors.append('%s: start pads belong in the opening chunk only' % chunk.name)
     if not 0 <= chunk.difficulty <= 10:
         errors.append('%s: difficulty %d is outside 0..10' % (chunk.name, chunk.difficulty))
-    if chunk.doves > MAX_DOVES:
-        chunk.warnings.append('%d dove slots, more than %d' % (chunk.doves, MAX_DOVES))
+    limit = dove_limit(chunk)
+    if chunk.doves > limit:
+        chunk.warnings.append('%d dove slots, more than the %d the pool can serve over a length of %.2f'
+                              % (chunk.doves, limit, chunk.length()))
     if errors:
         return errors
 
@@ -362,6 +374,26 @@ def build(chunk, sprite_sizes):
                 elif any(is_solid(active[rr][cc][1]) for rr in range(r, ground) for cc in cols):
                     chunk.warnings.append('%s at column %d row %d (%s) overlaps rock'
                                           % (word, c, r, layer))
+
+    # A roosting dove stands on rock, on a slope (the nudged slots) or on a tree or bush top.
+    perches = set()
+    for r in range(h):
+        for c in range(w):
+            word, kind = active[r][c]
+            size = decoration_size(word, sprite_sizes) if kind == GROUNDED else None
+            if size and word.startswith(('tree', 'bush')):
+                for cc in range(c, min(w, c + max(1, (size[0] + 15) // 16))):
+                    perches.add((r - 1, cc))
+    for r in range(h):
+        for c in range(w):
+            word, kind = active[r][c]
+            if kind != DOVE:
+                continue
+            below = active[r + 1][c] if r + 1 < h else ('rock', ROCK)
+            wants = SLOPE if word != 'bird' else ROCK
+            if below[1] != wants and (r, c) not in perches:
+                chunk.warnings.append('the dove at column %d row %d roosts in the air; put it on %s or a tree'
+                                      % (c, r, 'a slope' if wants == SLOPE else 'rock'))
 
     chunk.cells = cells
     set_words(chunk)
