@@ -81,6 +81,64 @@ TEST_F(ShippedChunks, TheOpeningChunkHasAPadAndEveryWordNamesATemplate) {
     EXPECT_TRUE(pad);
 }
 
+// Where the doves roost: on the rock right below the slot, on a slope under a nudged slot, or on
+// the top of a tree or bush. None sits in the air.
+std::vector<std::string> DovesInTheAir(const Object& chunk) {
+    const TileMap& m = *LevelController::ActiveMap(chunk);
+    auto at = [&](int r, int c) -> const Object* {
+        if (r < 0 || c < 0 || r >= m.height || c >= m.width) return nullptr;
+        return m.tileList2[static_cast<std::size_t>(r * m.width + c)];
+    };
+    std::vector<std::pair<int, int>> perches;
+    for (int r = 0; r < m.height; ++r)
+        for (int c = 0; c < m.width; ++c) {
+            const Object* o = at(r, c);
+            if (!o || (o->name.rfind("tree_", 0) != 0 && o->name != "bush")) continue;
+            int px = o->renderer() && o->renderer()->sprite ? o->renderer()->sprite->width : 16;
+            for (int k = 0; k < (px + 15) / 16; ++k) perches.push_back({r - 1, c + k});
+        }
+    std::vector<std::string> out;
+    for (const Vec3& slot : m.birdsPosition) {
+        const float fc = slot.x / m.tileWidth;
+        const bool nudged = std::abs(fc - std::round(fc)) > 0.1f;  // a slope slot sits off the cell's corner
+        const int c = static_cast<int>(std::lround(fc));
+        const int r = m.height - static_cast<int>(std::lround((slot.y + (nudged ? 0.1f : 0)) / m.tileHeight));
+        const Object* below = at(r + 1, c);
+        bool rock = below && below->layer == TileMap::kSolidLayer &&
+                    (below->name.rfind("rock_slope", 0) == 0) == nudged;
+        bool perch = std::find(perches.begin(), perches.end(), std::pair{r, c}) != perches.end();
+        if (!rock && !perch)
+            out.push_back(chunk.name + ": column " + std::to_string(c) + " row " + std::to_string(r));
+    }
+    return out;
+}
+
+TEST_F(ShippedChunks, EveryDoveRoostsOnRockOrAPerch) {
+    auto library = Build(ChunksManager::kLibraryPath, false);
+    auto first = Build(ChunksManager::kFirstPath, true);
+    ASSERT_FALSE(library.empty());
+    ASSERT_EQ(first.size(), 1u);
+    library.push_back(std::move(first[0]));
+    std::ostringstream report;
+    int slots = 0, airborne = 0;
+    for (auto& c : library) {
+        slots += static_cast<int>(LevelController::ActiveMap(*c)->birdsPosition.size());
+        for (const std::string& where : DovesInTheAir(*c)) report << "  " << where << "\n", ++airborne;
+    }
+    ASSERT_GT(slots, 0);
+    EXPECT_EQ(airborne, 0) << "doves roosting in the air:\n" << report.str();
+}
+
+TEST_F(ShippedChunks, ADoveOverOpenAirIsFoundAndOneOnRockIsNot) {
+    // Slot in column 1 of row 1 over rock; slot in column 3 of row 0 over air.
+    const char* xml = R"(<chunks><level w="5" h="3" name="roosts"><active>-:3,bird,-:2,bird,-:2,rock_0:5</active></level></chunks>)";
+    std::vector<std::unique_ptr<Object>> out;
+    std::string error;
+    ASSERT_TRUE(BuildChunkDocument(level, xml, "roosts.xml", false, out, error)) << error;
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(DovesInTheAir(*out[0]), std::vector<std::string>{"roosts: column 3 row 0"});
+}
+
 // The view against the rock. The camera moves a quarter of the way each step toward 0.3 ahead of
 // the bird, so it trails that point by at most three steps' worth of its move; a crash's shake
 // adds up to 0.08. Wherever the camera can go, the view (2.4 tall; 21:9 on the widest screens)
