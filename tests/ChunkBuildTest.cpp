@@ -57,10 +57,10 @@ TEST_P(ChunkBuildDoves, WarnsAboutDovesThePoolOrTheRockCannotHold) {
 
 INSTANTIATE_TEST_SUITE_P(
     Doves, ChunkBuildDoves,
-    testing::Values(BuildCase{"OnTheFloor", {{12, 6}, {12, 14}, {12, 22}, {12, 30}, {12, 34}}, ""},
+    testing::Values(BuildCase{"OnTheFloor", {{12, 6}, {12, 14}, {12, 22}, {12, 30}}, ""},
                     BuildCase{"InTheAir", {{12, 6}, {8, 20}}, "the dove at column 20 row 8 roosts in the air"},
-                    BuildCase{"MoreThanThePoolServes", {{12, 5}, {12, 10}, {12, 15}, {12, 20}, {12, 25}, {12, 30}},
-                              "6 dove slots, more than the 5 the pool can serve over a length of 6.40"}),
+                    BuildCase{"MoreThanThePoolServes", {{12, 5}, {12, 12}, {12, 20}, {12, 27}, {12, 34}},
+                              "5 dove slots, more than the 4 the pool can serve over a length of 6.40"}),
     [](const testing::TestParamInfo<BuildCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

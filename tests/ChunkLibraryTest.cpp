@@ -30,7 +30,8 @@ protected:
         level.tilePrefabs = library.templates;
     }
 
-    /// Builds a shipped chunk resource; the log lines it wrote land in `lines`.
+    /// Builds a shipped chunk resource, keeping its grids to look at the cells; the log lines it
+    /// wrote land in `lines`.
     std::vector<std::unique_ptr<Object>> Build(const char* path, bool firstOnly) {
         auto text = runtime->resources().LoadText(path);
         EXPECT_TRUE(text) << path;
@@ -38,7 +39,7 @@ protected:
         if (!text) return out;
         Log::Capture capture;
         std::string error;
-        EXPECT_TRUE(BuildChunkDocument(level, *text, path, firstOnly, out, error)) << error;
+        EXPECT_TRUE(BuildChunkDocument(level, *text, path, firstOnly, out, error, ChunkGrids::Keep)) << error;
         lines = capture.Lines();
         return out;
     }
@@ -134,7 +135,7 @@ TEST_F(ShippedChunks, ADoveOverOpenAirIsFoundAndOneOnRockIsNot) {
     const char* xml = R"(<chunks><level w="5" h="3" name="roosts"><active>-:3,bird,-:2,bird,-:2,rock_0:5</active></level></chunks>)";
     std::vector<std::unique_ptr<Object>> out;
     std::string error;
-    ASSERT_TRUE(BuildChunkDocument(level, xml, "roosts.xml", false, out, error)) << error;
+    ASSERT_TRUE(BuildChunkDocument(level, xml, "roosts.xml", false, out, error, ChunkGrids::Keep)) << error;
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(DovesInTheAir(*out[0]), std::vector<std::string>{"roosts: column 3 row 0"});
 }
@@ -271,7 +272,7 @@ TEST_F(ShippedChunks, ThreeRowsOfRockOverTheOpeningAreNotEnough) {
                       "\" name=\"thin\"><active>" + rows.str() + "</active></level></chunks>";
     std::vector<std::unique_ptr<Object>> out;
     std::string error;
-    ASSERT_TRUE(BuildChunkDocument(level, xml, "thin.xml", false, out, error)) << error;
+    ASSERT_TRUE(BuildChunkDocument(level, xml, "thin.xml", false, out, error, ChunkGrids::Keep)) << error;
     ASSERT_EQ(out.size(), 1u);
     std::vector<Profile> thin{ProfileOf(*out[0])};
     std::ostringstream report;

@@ -28,11 +28,12 @@ PORT_COLS = 3
 # chunk's end at the seam.
 FRAME_ROWS = 3
 # The pool has 15 followers. A woken dove trails the bird and keeps its place while the bird flies
-# about 14 units on (16 for nine in ten of them, measured over bot runs); with the swings of where
-# slots bunch up, 15 slots per 19 units of run is what bot runs found the pool always serves.
-# A chunk that asks for more leaves slots empty further on.
+# about 14 units on (16 for nine in ten of them, measured over bot runs), longest early in a run.
+# 15 slots per 22 units of run is what 100 bot runs found the pool always serves (at 19, one
+# slot in 25 went empty after a dove-rich start). A chunk that asks for more leaves slots empty
+# further on.
 POOL = 15
-HELD_OVER = 19.0
+HELD_OVER = 22.0
 # The camera moves a quarter of the way each step toward a point 0.3 ahead of the bird, so it
 # stays within that lead plus its lag (0.25 at the fastest boosted flight) of the bird; a crash's
 # shake leaves it up to 0.08 further. The view is 2.4 units tall and, on the widest screens we lay
