@@ -2,11 +2,16 @@
 // every difficulty band has chunks to draw from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
+#include "core/Layers.h"
 #include "level/ChunksManager.h"
 #include "level/LevelController.h"
 #include "level/TemplateLibrary.h"
@@ -26,7 +31,8 @@ protected:
         level.tilePrefabs = library.templates;
     }
 
-    /// Builds a shipped chunk resource; the log lines it wrote land in `lines`.
+    /// Builds a shipped chunk resource, keeping its grids to look at the cells; the log lines it
+    /// wrote land in `lines`.
     std::vector<std::unique_ptr<Object>> Build(const char* path, bool firstOnly) {
         auto text = runtime->resources().LoadText(path);
         EXPECT_TRUE(text) << path;
@@ -34,7 +40,7 @@ protected:
         if (!text) return out;
         Log::Capture capture;
         std::string error;
-        EXPECT_TRUE(BuildChunkDocument(level, *text, path, firstOnly, out, error)) << error;
+        EXPECT_TRUE(BuildChunkDocument(level, *text, path, firstOnly, out, error, ChunkGrids::Keep)) << error;
         lines = capture.Lines();
         return out;
     }
@@ -75,6 +81,203 @@ TEST_F(ShippedChunks, TheOpeningChunkHasAPadAndEveryWordNamesATemplate) {
     for (auto& child : first[0]->children())
         pad |= child->name == "start" || child->name == "start_right" || child->name == "start_left";
     EXPECT_TRUE(pad);
+}
+
+// Where the doves roost: on the rock right below the slot, on a slope under a nudged slot, or on
+// the top of a tree or bush. None sits in the air.
+std::vector<std::string> DovesInTheAir(const Object& chunk) {
+    const TileMap& m = *LevelController::ActiveMap(chunk);
+    auto at = [&](int r, int c) -> const Object* {
+        if (r < 0 || c < 0 || r >= m.height || c >= m.width) return nullptr;
+        return m.tileList2[static_cast<std::size_t>(r * m.width + c)];
+    };
+    std::vector<std::pair<int, int>> perches;
+    for (int r = 0; r < m.height; ++r)
+        for (int c = 0; c < m.width; ++c) {
+            const Object* o = at(r, c);
+            if (!o || (o->name.rfind("tree_", 0) != 0 && o->name != "bush")) continue;
+            int px = o->renderer() && o->renderer()->sprite ? o->renderer()->sprite->width : 16;
+            for (int k = 0; k < (px + 15) / 16; ++k) perches.push_back({r - 1, c + k});
+        }
+    std::vector<std::string> out;
+    for (const Vec3& slot : m.birdsPosition) {
+        const float fc = slot.x / m.tileWidth;
+        const bool nudged = std::abs(fc - std::round(fc)) > 0.1f;  // a slope slot sits off the cell's corner
+        const int c = static_cast<int>(std::lround(fc));
+        const int r = m.height - static_cast<int>(std::lround((slot.y + (nudged ? 0.1f : 0)) / m.tileHeight));
+        const Object* below = at(r + 1, c);
+        bool rock = below && below->layer == Layers::Solid &&
+                    (below->name.rfind("rock_slope", 0) == 0) == nudged;
+        bool perch = std::find(perches.begin(), perches.end(), std::pair{r, c}) != perches.end();
+        if (!rock && !perch)
+            out.push_back(chunk.name + ": column " + std::to_string(c) + " row " + std::to_string(r));
+    }
+    return out;
+}
+
+TEST_F(ShippedChunks, EveryDoveRoostsOnRockOrAPerch) {
+    auto library = Build(ChunksManager::kLibraryPath, false);
+    auto first = Build(ChunksManager::kFirstPath, true);
+    ASSERT_FALSE(library.empty());
+    ASSERT_EQ(first.size(), 1u);
+    library.push_back(std::move(first[0]));
+    std::ostringstream report;
+    int slots = 0, airborne = 0;
+    for (auto& c : library) {
+        slots += static_cast<int>(LevelController::ActiveMap(*c)->birdsPosition.size());
+        for (const std::string& where : DovesInTheAir(*c)) report << "  " << where << "\n", ++airborne;
+    }
+    ASSERT_GT(slots, 0);
+    EXPECT_EQ(airborne, 0) << "doves roosting in the air:\n" << report.str();
+}
+
+TEST_F(ShippedChunks, ADoveOverOpenAirIsFoundAndOneOnRockIsNot) {
+    // Slot in column 1 of row 1 over rock; slot in column 3 of row 0 over air.
+    const char* xml = R"(<chunks><level w="5" h="3" name="roosts"><active>-:3,bird,-:2,bird,-:2,rock_0:5</active></level></chunks>)";
+    std::vector<std::unique_ptr<Object>> out;
+    std::string error;
+    ASSERT_TRUE(BuildChunkDocument(level, xml, "roosts.xml", false, out, error, ChunkGrids::Keep)) << error;
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(DovesInTheAir(*out[0]), std::vector<std::string>{"roosts: column 3 row 0"});
+}
+
+// The view against the rock. The camera moves a quarter of the way each step toward 0.3 ahead of
+// the bird, so it trails that point by at most three steps' worth of its move; a crash's shake
+// adds up to 0.08. Wherever the camera can go, the view (2.4 tall; 21:9 on the widest screens)
+// must end inside rock above and below, in every column it shows, across a seam too.
+constexpr float kCell = 0.16f;
+constexpr float kLead = 0.3f;
+constexpr float kFastest = (1.46f * 1.2f + 1.5f) * 0.02f + kLead * 3.588f * 3.14159265f / 180;
+constexpr float kCameraReach = kLead + kFastest * 0.75f / 0.25f + 0.08f;
+constexpr float kViewHalfHeight = 1.2f;
+constexpr float kViewHalfWidth = 1.2f * 21 / 9;
+
+// One column of a chunk in a frame where the chunk sits at `dx`, `dy`.
+struct Column {
+    float x;
+    std::optional<float> openTop, openBottom;  // where the bird can be
+    float rockTop = 0, rockBottom = 0;         // the outer edges of the column's rock
+};
+
+struct Profile {
+    std::string name;
+    std::vector<Column> columns;
+    Vec2 entrance, exit;
+    bool hasEntrance = false;
+};
+
+Profile ProfileOf(const Object& chunk) {
+    const TileMap& m = *LevelController::ActiveMap(chunk);
+    Profile p{chunk.name, {}, m.entrancePosition, m.exitPosition, LevelController::ChunkLength(m) > 0};
+    for (int c = 0; c < m.width; ++c) {
+        Column col{kCell * static_cast<float>(c)};
+        int top = -1, bottom = -1;
+        auto kind = [&](int r) {
+            const Object* o = m.tileList2[static_cast<std::size_t>(r * m.width + c)];
+            if (!o || o->layer != Layers::Solid) return 0;  // air
+            return o->name.rfind("rock_slope", 0) == 0 ? 1 : 2;    // a slope is half air
+        };
+        for (int r = 0; r < m.height; ++r)
+            if (kind(r)) {
+                if (top < 0) top = r;
+                bottom = r;
+            }
+        auto edge = [&](int r, float side) { return kCell * static_cast<float>(m.height - r) + side * kCell / 2; };
+        if (top >= 0) {
+            col.rockTop = edge(top, 1);
+            col.rockBottom = edge(bottom, -1);
+            for (int r = top; r <= bottom; ++r)
+                if (kind(r) < 2) {
+                    if (!col.openTop) col.openTop = edge(r, 1);
+                    col.openBottom = edge(r, -1);
+                }
+        }
+        p.columns.push_back(col);
+    }
+    return p;
+}
+
+// The columns `shown` while the bird flies in `flight`: counts (and tells) those whose rock ends
+// inside the view.
+void CheckView(const std::vector<Column>& flight, const std::vector<Column>& shown, const std::string& who,
+               std::ostream& out, int& gaps) {
+    for (const Column& j : shown) {
+        float top = -1e9f, bottom = 1e9f;
+        for (const Column& c : flight) {
+            if (!c.openTop || std::abs(c.x - j.x) > kCell + kCameraReach + kViewHalfWidth) continue;
+            top = std::max(top, *c.openTop + kCameraReach + kViewHalfHeight);
+            bottom = std::min(bottom, *c.openBottom - kCameraReach - kViewHalfHeight);
+        }
+        if (top < -1e8f) continue;
+        if (j.rockTop < top - 1e-3f || j.rockBottom > bottom + 1e-3f) {
+            if (++gaps > 40) continue;  // the first few tell the story
+            out << "  " << who << ": the view reaches " << top << " / " << bottom << ", the rock " << j.rockTop
+                << " / " << j.rockBottom << "\n";
+        }
+    }
+}
+
+std::vector<Column> Shifted(const Profile& p, Vec2 by) {
+    std::vector<Column> out = p.columns;
+    for (Column& c : out) {
+        c.x += by.x;
+        if (c.openTop) c.openTop = *c.openTop + by.y, c.openBottom = *c.openBottom + by.y;
+        c.rockTop += by.y;
+        c.rockBottom += by.y;
+    }
+    return out;
+}
+
+/// How many columns show sky past their rock, in each chunk and at every seam of `before` then `after`.
+int ViewGaps(const std::vector<Profile>& before, const std::vector<Profile>& after, std::ostream& out) {
+    int gaps = 0;
+    for (const Profile& a : before) CheckView(a.columns, a.columns, a.name, out, gaps);
+    for (const Profile& a : before)
+        for (const Profile& b : after) {
+            // As the run lays them: b's entrance one cell on from a's exit, at its height.
+            std::vector<Column> ca = a.columns;
+            std::vector<Column> cb = Shifted(b, a.exit + Vec2{kCell, 0} - b.entrance);
+            std::ostringstream seam;
+            seam << a.name << " then " << b.name;
+            std::vector<Column> both = ca;
+            both.insert(both.end(), cb.begin(), cb.end());
+            CheckView(both, ca, seam.str() + " (" + a.name + ")", out, gaps);
+            CheckView(both, cb, seam.str() + " (" + b.name + ")", out, gaps);
+        }
+    return gaps;
+}
+
+TEST_F(ShippedChunks, RockFillsTheViewAboveAndBelowWhereverTheCameraCanGo) {
+    auto library = Build(ChunksManager::kLibraryPath, false);
+    auto first = Build(ChunksManager::kFirstPath, true);
+    ASSERT_FALSE(library.empty());
+    ASSERT_EQ(first.size(), 1u);
+    std::vector<Profile> lib, all;
+    for (auto& c : library) lib.push_back(ProfileOf(*c));
+    all = lib;
+    all.push_back(ProfileOf(*first[0]));
+    std::ostringstream report;
+    EXPECT_EQ(ViewGaps(all, lib, report), 0) << "columns where sky shows past the rock:\n" << report.str();
+}
+
+TEST_F(ShippedChunks, ThreeRowsOfRockOverTheOpeningAreNotEnough) {
+    // A corridor with the seam's nine open rows and three rows of rock above and below it.
+    std::ostringstream rows;
+    const int w = 30, h = 15;
+    for (int r = 0; r < h; ++r) {
+        bool open = r >= 3 && r < h - 3;
+        if (r == 7) rows << "entrance,-:" << w - 2 << ",exit,";
+        else rows << (open ? "-:" : "rock_0:") << w << ",";
+    }
+    std::string xml = "<chunks><level w=\"" + std::to_string(w) + "\" h=\"" + std::to_string(h) +
+                      "\" name=\"thin\"><active>" + rows.str() + "</active></level></chunks>";
+    std::vector<std::unique_ptr<Object>> out;
+    std::string error;
+    ASSERT_TRUE(BuildChunkDocument(level, xml, "thin.xml", false, out, error, ChunkGrids::Keep)) << error;
+    ASSERT_EQ(out.size(), 1u);
+    std::vector<Profile> thin{ProfileOf(*out[0])};
+    std::ostringstream report;
+    EXPECT_GT(ViewGaps(thin, thin, report), 0);
 }
 
 }  // namespace

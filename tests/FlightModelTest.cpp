@@ -4,6 +4,7 @@
 
 #include "PlayerTestStage.h"
 #include "player/FlightModel.h"
+#include "player/FlightRules.h"
 
 namespace soar {
 namespace {
@@ -60,6 +61,33 @@ INSTANTIATE_TEST_SUITE_P(
                     TwinCase{"updraft", 270, {{Steer::None, 30}, {Steer::Right, 5}, {Steer::None, 20}},
                              {{"AirFlowUp", {0.0f, -0.3f}}}}),
     [](const testing::TestParamInfo<TwinCase>& info) { return std::string(info.param.name); });
+
+// The half-roll rule the player uses, on the velocities the flight gives: straight up or down has
+// no wrong side, one step of turn off vertical already has one, at any speed of the ramp or a boost.
+struct RollCase {
+    float heading;
+    bool upsideDown;
+    bool rolls;
+};
+
+class FlightRollRule : public testing::TestWithParam<RollCase> {};
+
+TEST_P(FlightRollRule, VerticalHasNoWrongSide) {
+    const RollCase& c = GetParam();
+    // Take-off speed, full ramp, and both with a fresh boost: the velocities both flights set.
+    for (float speed : {1.46f, 1.752f, 1.46f + 1.5f, 1.752f + 1.5f}) {
+        Vec2 v = FromAngle(c.heading, speed);
+        EXPECT_EQ(FlightRules::FacesWrongWay(v.x, c.upsideDown), c.rolls)
+            << "heading " << c.heading << " speed " << speed << " vx " << v.x;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Headings, FlightRollRule,
+                         testing::Values(RollCase{90, false, false}, RollCase{90, true, false},
+                                         RollCase{270, false, false}, RollCase{270, true, false},
+                                         RollCase{90 + 2.99f, false, true}, RollCase{90 - 2.99f, true, true},
+                                         RollCase{270 - 2.99f, false, true}, RollCase{270 + 2.99f, true, true},
+                                         RollCase{0, false, false}, RollCase{180, false, true}));
 
 }  // namespace
 }  // namespace soar

@@ -338,6 +338,49 @@ TEST(PlayerHalfRoll, ABirdFlyingLeftTheRightWayUpRollsOnAnyInput) {
     EXPECT_EQ(stage.player().currentAnimation, PA::Twisting);
 }
 
+// Straight up or down, float cos leaves a horizontal speed of a few 1e-8 instead of 0; that is
+// no side at all, so neither the bird nor its sprite has a wrong way to face.
+struct VerticalCase {
+    const char* name;
+    float heading;  // held by an air flow (90) or the sink (270)
+    bool upsideDown;
+    Key key;  // the side the input was already on
+};
+
+class PlayerHalfRollAtVertical : public testing::TestWithParam<VerticalCase> {};
+
+TEST_P(PlayerHalfRollAtVertical, LeavingAnExactlyVerticalHeadingDoesNotRoll) {
+    const VerticalCase& c = GetParam();
+    PlayerStage stage;
+    stage.TakeOff();
+    PlayerController& p = stage.player();
+    stage.Step(35);  // past the first 0.6 s of the scene
+    p.airFlowAngle = c.heading;
+    p.airFlowCount = 100000;
+    p.upsideDown = c.upsideDown;
+    p.oldInputState = c.key == Key::Left ? IS::Left : IS::Right;
+    p.currentAnimation = PA::Flying;
+    stage.playerObject().setRotation(c.heading);
+    stage.Step(3);
+    ASSERT_EQ(Heading(stage), c.heading);
+    ASSERT_LT(std::abs(stage.playerObject().body()->velocity().x), 1e-6f);
+
+    for (int i = 0; i < 4; ++i) {
+        stage.input().SetKey(c.key, true);
+        stage.Step();
+        EXPECT_NE(p.currentAnimation, PA::Twisting) << c.name << " step " << i;
+    }
+    EXPECT_EQ(p.upsideDown, c.upsideDown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headings, PlayerHalfRollAtVertical,
+    testing::Values(VerticalCase{"UpRightWayUpTurningRight", 90, false, Key::Right},
+                    VerticalCase{"UpUpsideDownTurningLeft", 90, true, Key::Left},
+                    VerticalCase{"DownUpsideDownTurningRight", 270, true, Key::Right},
+                    VerticalCase{"DownRightWayUpTurningLeft", 270, false, Key::Left}),
+    [](const testing::TestParamInfo<VerticalCase>& info) { return std::string(info.param.name); });
+
 TEST(PlayerHalfRoll, HeldBackInTheFirstMomentsAndAfterAFullTwist) {
     PlayerStage stage;
     stage.TakeOff();

@@ -40,7 +40,7 @@ public:
 enum class ChunkGrids { Release, Keep };
 
 /// Cells (w × h, summed over its chunks) and placed tiles a chunk file may have: the shipped library has
-/// about 44,000 cells and 25,000 tiles (some 1 KB each); far more is a damaged file, whose tiles would fill the memory.
+/// about 146,000 cells and 100,000 tiles (some 1 KB each); far more is a damaged file, whose tiles would fill the memory.
 inline constexpr long kMaxFileCells = 500'000;
 inline constexpr long kMaxFileTiles = 125'000;
 

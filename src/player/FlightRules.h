@@ -35,6 +35,20 @@ inline constexpr float kAwakeGravityScale = 0.2f;
 /// The ramp factor `seconds` after take-off, while seconds < kRampSeconds.
 inline float RampFactor(float seconds) { return 1 + kRampGain * seconds / kRampSeconds; }
 
+/// The way a horizontal speed goes along the run: +1, -1, or 0 straight up or down, where float
+/// cos leaves a few 1e-8 rather than 0. The margin is far below one step of turn off vertical
+/// (0.07 units a second).
+inline int Across(float vx) {
+    constexpr float kStill = 1e-4f;
+    return vx > kStill ? 1 : vx < -kStill ? -1 : 0;
+}
+
+/// Whether a bird moving at `vx` faces against its sprite and must roll (upside down flies left).
+inline bool FacesWrongWay(float vx, bool upsideDown) {
+    const int across = Across(vx);
+    return upsideDown ? across > 0 : across < 0;
+}
+
 /// A heading folded into 0…360 (a whole turn comes back to 0).
 inline float Wrap(float h) {
     h = h - std::floor(h / 360.f) * 360.f;

@@ -157,7 +157,7 @@ void PlayerController::UpdateFlying() {
             oldInputState = currentInputState;
         }
         float vx = object().body() ? object().body()->velocity().x : 0;
-        if ((vx > 0 && upsideDown) || (vx < 0 && !upsideDown)) StartTwist(currentInputState == InputState::Left);
+        if (FlightRules::FacesWrongWay(vx, upsideDown)) StartTwist(currentInputState == InputState::Left);
     }
 
     float phi = object().rotation();

@@ -10,6 +10,7 @@ written. With --sizes the decoration sizes known to the build are listed.
 The source format is described in tools/chunks/README.md.
 """
 import glob
+import math
 import os
 import re
 import sys
@@ -26,7 +27,20 @@ PORT_COLS = 3
 # Rows of rock wanted above and below that opening, so the view never shows the
 # chunk's end at the seam.
 FRAME_ROWS = 3
-MAX_DOVES = 12
+# The pool has 15 followers. A woken dove trails the bird and keeps its place while the bird flies
+# about 14 units on (16 for nine in ten of them, measured over bot runs), longest early in a run.
+# 15 slots per 22 units of run is what 100 bot runs found the pool always serves (at 19, one
+# slot in 25 went empty after a dove-rich start). A chunk that asks for more leaves slots empty
+# further on.
+POOL = 15
+HELD_OVER = 22.0
+# The camera moves a quarter of the way each step toward a point 0.3 ahead of the bird, so it
+# stays within that lead plus its lag (0.25 at the fastest boosted flight) of the bird; a crash's
+# shake leaves it up to 0.08 further. The view is 2.4 units tall and, on the widest screens we lay
+# out for (21:9), 5.6 wide. Rock must fill the view wherever that camera can go.
+CAMERA_REACH = 0.3 + 0.25 + 0.08
+VIEW_HALF_HEIGHT = 1.2
+VIEW_HALF_WIDTH = 1.2 * 21 / 9
 BANDS = ((0, 3), (3, 6), (4, 7), (5, 10))
 
 # Kinds of cell. Only 'rock' and 'slope' are solid.
@@ -196,6 +210,11 @@ def parse_source(path):
     return chunk
 
 
+def dove_limit(chunk):
+    """Dove slots the pool can serve over the chunk's length."""
+    return int(chunk.length() * POOL / HELD_OVER + 1e-6)
+
+
 def is_solid(kind):
     return kind in (ROCK, SLOPE)
 
@@ -280,6 +299,7 @@ def build(chunk, sprite_sizes):
         return errors
 
     active = cells['active']
+    chunk.cells_active = active
     w, h = chunk.w, chunk.h
     markers = {'entrance': [], 'exit': [], PAD: []}
     for r in range(h):
@@ -310,8 +330,10 @@ def build(chunk, sprite_sizes):
             errors.append('%s: start pads belong in the opening chunk only' % chunk.name)
     if not 0 <= chunk.difficulty <= 10:
         errors.append('%s: difficulty %d is outside 0..10' % (chunk.name, chunk.difficulty))
-    if chunk.doves > MAX_DOVES:
-        chunk.warnings.append('%d dove slots, more than %d' % (chunk.doves, MAX_DOVES))
+    limit = dove_limit(chunk)
+    if chunk.doves > limit:
+        chunk.warnings.append('%d dove slots, more than the %d the pool can serve over a length of %.2f'
+                              % (chunk.doves, limit, chunk.length()))
     if errors:
         return errors
 
@@ -354,11 +376,38 @@ def build(chunk, sprite_sizes):
                     chunk.warnings.append('%s at column %d row %d (%s) overlaps rock'
                                           % (word, c, r, layer))
 
+    # A roosting dove stands on rock, on a slope (the nudged slots) or on a tree or bush top.
+    perches = set()
+    for r in range(h):
+        for c in range(w):
+            word, kind = active[r][c]
+            size = decoration_size(word, sprite_sizes) if kind == GROUNDED else None
+            if size and word.startswith(('tree', 'bush')):
+                for cc in range(c, min(w, c + max(1, (size[0] + 15) // 16))):
+                    perches.add((r - 1, cc))
+    for r in range(h):
+        for c in range(w):
+            word, kind = active[r][c]
+            if kind != DOVE:
+                continue
+            below = active[r + 1][c] if r + 1 < h else ('rock', ROCK)
+            wants = SLOPE if word != 'bird' else ROCK
+            if below[1] != wants and (r, c) not in perches:
+                chunk.warnings.append('the dove at column %d row %d roosts in the air; put it on %s or a tree'
+                                      % (c, r, 'a slope' if wants == SLOPE else 'rock'))
+
+    chunk.cells = cells
+    set_words(chunk)
+    return errors
+
+
+def set_words(chunk):
+    w, h = chunk.w, chunk.h
     for layer in LAYERS:
-        if layer not in cells:
+        if layer not in chunk.cells:
             chunk.words[layer] = ['-'] * (w * h)
             continue
-        grid = cells[layer]
+        grid = chunk.cells[layer]
         words = []
         for r in range(h):
             for c in range(w):
@@ -367,7 +416,99 @@ def build(chunk, sprite_sizes):
                     word = 'rock_%d' % rock_mask(grid, c, r, w, h)
                 words.append(word)
         chunk.words[layer] = words
-    return errors
+
+
+def open_profile(chunk):
+    """Per column: x, and the top and bottom edges of its open (not rock) cells, or None."""
+    active = chunk.cells_active
+    out = []
+    for c in range(chunk.w):
+        rows = [r for r in range(chunk.h) if active[r][c][1] != ROCK]
+        x = CELL * c
+        if rows:
+            out.append((x, CELL * (chunk.h - min(rows)) + CELL / 2, CELL * (chunk.h - max(rows)) - CELL / 2))
+        else:
+            out.append((x, None, None))
+    return out
+
+
+def view_needs(cols_from, cols_to):
+    """Per column of `cols_to`, the highest top and lowest bottom edge the view reaches there while
+    the bird flies in `cols_from` (both lists of (x, top, bottom), in one frame of reference);
+    None where the view never comes."""
+    reach = CELL + CAMERA_REACH + VIEW_HALF_WIDTH
+    out = []
+    for xj, _, _ in cols_to:
+        top = bottom = None
+        for x, t, b in cols_from:
+            if t is None or abs(x - xj) > reach:
+                continue
+            t += CAMERA_REACH + VIEW_HALF_HEIGHT
+            b -= CAMERA_REACH + VIEW_HALF_HEIGHT
+            top = t if top is None else max(top, t)
+            bottom = b if bottom is None else min(bottom, b)
+        out.append((top, bottom))
+    return out
+
+
+def pad_for_view(chunks, library):
+    """Rows of rock each chunk needs above and below what its source draws, so that the view
+    shows rock past its top and bottom at any height the camera can take, also across a seam,
+    where the neighbour's flight shows this chunk's end columns."""
+    def merge(into, needs, dy=0.0):
+        for i, (t, b) in enumerate(needs):
+            if t is None:
+                continue
+            ot, ob = into[i]
+            into[i] = (t + dy if ot is None else max(ot, t + dy), b + dy if ob is None else min(ob, b + dy))
+
+    for ch in chunks:
+        ch.profile = open_profile(ch)
+        ch.needs = view_needs(ch.profile, ch.profile)
+    for a in chunks:
+        ax, ay = a.pos(a.exit)
+        a_end = [(x - ax - CELL, None if t is None else t - ay, None if b is None else b - ay)
+                 for x, t, b in a.profile]
+        for b in library:
+            bx, by = b.pos(b.entrance)
+            b_start = [(x - bx, None if t is None else t - by, None if bo is None else bo - by)
+                       for x, t, bo in b.profile]
+            merge(b.needs, view_needs(a_end, b_start), by)
+            merge(a.needs, view_needs(b_start, a_end), ay)
+    for ch in chunks:
+        top_edge = CELL * ch.h + CELL / 2
+        tops = [t for t, _ in ch.needs if t is not None] or [top_edge]
+        bottoms = [b for _, b in ch.needs if b is not None] or [CELL / 2]
+        ch.pad_top = max(0, math.ceil(round((max(tops) - top_edge) / CELL, 6)))
+        ch.pad_bottom = max(0, math.ceil(round((CELL / 2 - min(bottoms)) / CELL, 6)))
+
+
+def apply_padding(chunk):
+    """Adds the rows of rock (and empty rows on the other layers) worked out by pad_for_view. A
+    column gets rock only as far as the view can come there; past that the cells stay empty."""
+    if not chunk.pad_top and not chunk.pad_bottom:
+        return
+    h0, w = chunk.h, chunk.w
+    for layer, grid in chunk.cells.items():
+        if layer != 'active':
+            chunk.cells[layer] = ([[('-', AIR)] * w for _ in range(chunk.pad_top)] + grid +
+                                  [[('-', AIR)] * w for _ in range(chunk.pad_bottom)])
+            continue
+        above, below = [], []
+        for i in range(chunk.pad_top):
+            y = CELL * (h0 + chunk.pad_top - i)  # centre of this added row, in the old frame
+            above.append([('rock', ROCK) if t is not None and y - CELL / 2 < t else ('-', AIR)
+                          for t, _ in chunk.needs])
+        for i in range(chunk.pad_bottom):
+            y = -CELL * i
+            below.append([('rock', ROCK) if b is not None and y + CELL / 2 > b else ('-', AIR)
+                          for _, b in chunk.needs])
+        chunk.cells[layer] = above + grid + below
+    chunk.h += chunk.pad_top + chunk.pad_bottom
+    if chunk.entrance:
+        chunk.entrance = (chunk.entrance[0], chunk.entrance[1] + chunk.pad_top)
+    chunk.exit = (chunk.exit[0], chunk.exit[1] + chunk.pad_top)
+    set_words(chunk)
 
 
 def encode(words):
@@ -425,13 +566,14 @@ def fmt_cell(chunk, cell):
 
 
 def print_table(chunks):
-    head = '%-22s %3s %3s %4s  %-20s %-20s %6s %5s' % (
-        'name', 'w', 'h', 'diff', 'entrance (c,r) x,y', 'exit (c,r) x,y', 'L', 'doves')
+    head = '%-22s %3s %3s %5s %4s  %-20s %-20s %6s %5s' % (
+        'name', 'w', 'h', 'rock+', 'diff', 'entrance (c,r) x,y', 'exit (c,r) x,y', 'L', 'doves')
     print(head)
     print('-' * len(head))
     for ch in chunks:
-        print('%-22s %3d %3d %4s  %-20s %-20s %6.2f %5d' % (
-            ch.name, ch.w, ch.h, 'open' if ch.opening else ch.difficulty,
+        print('%-22s %3d %3d %2d/%-2d %4s  %-20s %-20s %6.2f %5d' % (
+            ch.name, ch.w, ch.h, getattr(ch, 'pad_top', 0), getattr(ch, 'pad_bottom', 0),
+            'open' if ch.opening else ch.difficulty,
             fmt_cell(ch, ch.entrance), fmt_cell(ch, ch.exit), ch.length(), ch.doves))
     library = [ch for ch in chunks if not ch.opening]
     print()
@@ -485,6 +627,10 @@ def main(argv):
         if not any(lo <= ch.difficulty <= hi for ch in library):
             errors.append('no chunk in the band %d-%d' % (lo, hi))
 
+    if not errors:
+        pad_for_view(openings + library, library)
+        for ch in openings + library:
+            apply_padding(ch)
     print_table(openings + library)
     for ch in openings + library:
         for warning in ch.warnings:
