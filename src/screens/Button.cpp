@@ -5,10 +5,22 @@
 
 namespace soar {
 
-Vec2 Button::PointerWorld() {
-    Runtime& rt = Runtime::Get();
-    return rt.scene().camera().ScreenToWorldPoint(rt.input().pointerPosition());
+Button::Pointer Button::ReadPointer() {
+    const Input& in = Runtime::Get().input();
+    Pointer p{in.pointerHeld(), in.pointerPressed(), in.pointerReleased(), in.pointerPosition()};
+    if (p.held || p.pressed || p.released) return p;
+    for (const Touch& t : in.touches()) {
+        if (t.phase == TouchPhase::Canceled) continue;
+        p.screen = t.position;
+        p.pressed = t.phase == TouchPhase::Began;
+        p.released = t.phase == TouchPhase::Ended;
+        p.held = !p.released;
+        break;
+    }
+    return p;
 }
+
+Vec2 Button::PointerWorld() { return Runtime::Get().scene().camera().ScreenToWorldPoint(ReadPointer().screen); }
 
 bool Button::IsUnderPointer() const {
     if (!object || object->destroyed() || !object->activeInHierarchy()) return false;
@@ -24,10 +36,10 @@ void Button::Show(int i) const {
 }
 
 bool Button::UpdatePointer() const {
-    const Input& in = Runtime::Get().input();
-    bool over = (in.pointerHeld() || in.pointerReleased()) && IsUnderPointer();
+    Pointer in = ReadPointer();
+    bool over = (in.held || in.released) && IsUnderPointer();
     Show(over ? 1 : 0);
-    return in.pointerReleased() && over;
+    return in.released && over;
 }
 
 void Button::PlayClick(AudioSource* audio) {

@@ -19,6 +19,15 @@ public:
     Button() = default;
     Button(Object* o, SpriteArray f) : object(o), frames(std::move(f)) {}
 
+    /// The primary pointer this frame: the left mouse button or, without it, the first touch.
+    struct Pointer {
+        bool held = false;
+        bool pressed = false;
+        bool released = false;
+        /// Game-screen pixels from the bottom-left of the drawn view.
+        Vec2 screen;
+    };
+    static Pointer ReadPointer();
     /// The primary pointer's position in world units, through the main camera.
     static Vec2 PointerWorld();
     /// Whether the pointer lies inside the button's collider (an inactive button is never hit).

@@ -1,6 +1,7 @@
 #include "screens/LinkScreenController.h"
 
 #include "platform/Runtime.h"
+#include "screens/Button.h"
 #include "screens/TransitionController.h"
 
 namespace soar {
@@ -9,7 +10,7 @@ bool LinkScreenController::AnyInput() {
     const Input& in = Runtime::Get().input();
     for (int k = 0; k < static_cast<int>(Key::Count); ++k)
         if (in.GetKeyDown(static_cast<Key>(k))) return true;
-    return in.pointerPressed();
+    return Button::ReadPointer().pressed;
 }
 
 void LinkScreenController::Start() {

@@ -33,12 +33,13 @@ bool PauseController::EndPanelUp() const {
 }
 
 bool PauseController::isFingerOnCog() const {
-    return Runtime::Get().input().pointerHeld() && cogButton().IsUnderPointer();
+    return Button::ReadPointer().held && cogButton().IsUnderPointer();
 }
 
 void PauseController::Update() {
     Scene& scene = *object().scene();
     const Input& in = Runtime::Get().input();
+    const Button::Pointer pointer = Button::ReadPointer();
     Vec3 c = scene.camera().position;
     Vec2 k = Utils::GetCorner(Utils::Corner::TopRight);
     float dx = isTallScreen ? 0.03f : 0, dy = dx;
@@ -49,8 +50,8 @@ void PauseController::Update() {
     cog.Show(0);
     if (TransitionIdle()) {
         bool over = cog.IsUnderPointer();
-        if (in.pointerHeld() && over) cog.Show(1);
-        if ((back || in.pointerReleased()) && (back || over)) {
+        if (pointer.held && over) cog.Show(1);
+        if ((back || pointer.released) && (back || over)) {
             if (EndPanelUp()) {
                 if (level) level->Exit();
             } else if (Time::timeScale() != 1) {
@@ -69,12 +70,12 @@ void PauseController::Update() {
     playButton_.Show(0);
     restartButton_.Show(0);
     exitButton_.Show(0);
-    if (in.pointerHeld())
+    if (pointer.held)
         for (Button* b : {&playButton_, &restartButton_, &exitButton_})
             if (b->IsUnderPointer()) b->Show(1);
 
     Button* hit = nullptr;
-    if (in.pointerReleased()) {
+    if (pointer.released) {
         for (Button* b : {&playButton_, &restartButton_, &exitButton_})
             if (b->IsUnderPointer()) {
                 hit = b;

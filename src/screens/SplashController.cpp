@@ -3,6 +3,7 @@
 #include "core/GameController.h"
 #include "core/Utils.h"
 #include "platform/Runtime.h"
+#include "screens/Button.h"
 #include "screens/SpriteAnimator.h"
 #include "screens/TransitionController.h"
 
@@ -91,7 +92,7 @@ void SplashController::Update() {
     for (int i = 0; i < 2; ++i)
         if (doves[i] && shadows[i]) shadows[i]->setPosition({doves[i]->position().x, shadows[i]->position().y, 6});
 
-    if (t > splashTime || Runtime::Get().input().pointerPressed()) {
+    if (t > splashTime || Button::ReadPointer().pressed) {
         if (!starting) {
             if (transition) transition->Fade(TransitionController::State::FadeIn);
             starting = true;
