@@ -135,9 +135,11 @@ class IntroSkips : public testing::TestWithParam<const char*> {};
 
 TEST_P(IntroSkips, AtAnyKeyClickOrTouch) {
     test::TempDir dir;
-    Write(dir.path() / "input.txt", GetParam());
+    // Then a tap on the splash and a key on the title lead into a run; were the intro not skipped, the
+    // tap would end the intro instead and the splash would hold the run off past the last frame.
+    Write(dir.path() / "input.txt", std::string(GetParam()) + "40 mouse down 20 20\n41 mouse up\n80 key tap Space\n");
     auto trace = dir.path() / "trace.jsonl";
-    Result r = RunGame("--headless --frames 120 --input " + (dir.path() / "input.txt").string() + " --trace " +
+    Result r = RunGame("--headless --frames 150 --input " + (dir.path() / "input.txt").string() + " --trace " +
                        trace.string() + " --prefs " + dir.path().string() + " " + kData);
     ASSERT_EQ(r.status, 0) << r.output;
     // The level writes the trace, so a trace means the intro gave way to it.

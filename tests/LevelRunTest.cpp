@@ -61,6 +61,8 @@ protected:
         RuntimeOptions o = test::HeadlessOptions(prefs.path());
         o.dataDir = data.path();
         runtime = std::make_unique<Runtime>(o);
+        coverIn = test::MakeFrames("cover_in", 10);
+        coverOut = test::MakeFrames("cover_out", 10);
         runtime->RegisterScene("Level", [this](Scene& s) { Build(s); });
         for (const char* n : {"TitleScreen", "BirdStore", "EndScreen"}) runtime->RegisterScene(n, [](Scene&) {});
         runtime->LoadScene("Level");
@@ -71,6 +73,8 @@ protected:
         GameController::Create(s);
         s.CreateObject("ChunksManager").AddBehaviour<ChunksManager>();
         transition = &s.CreateObject("Transition").AddBehaviour<TransitionController>();
+        transition->inSprites = coverIn;
+        transition->outSprites = coverOut;
         auto& doves = s.CreateObject("Doves").AddBehaviour<DovesCounterController>();
         level = &s.CreateObject("Level").AddBehaviour<LevelController>();
         level->transition = transition;
@@ -112,6 +116,7 @@ protected:
     }
 
     test::TempDir data, prefs;
+    SpriteArray coverIn, coverOut;
     std::unique_ptr<Runtime> runtime;
     LevelController* level = nullptr;
     TransitionController* transition = nullptr;

@@ -22,7 +22,7 @@ void BuildLevelScene(Scene& scene) {
     GameController::Create(scene);
     scene.CreateObject("ChunksManager").AddBehaviour<ChunksManager>();
 
-    auto& transition = scene.CreateObject("Transition").AddBehaviour<TransitionController>();
+    auto& transition = TransitionController::Create(scene);
     auto& doves = scene.CreateObject("DovesCounter").AddBehaviour<DovesCounterController>();
     auto& ending = scene.CreateObject("Ending").AddBehaviour<EndingController>();
 
@@ -48,7 +48,7 @@ void BuildLevelScene(Scene& scene) {
     PlayerRig rig = BuildPlayerRig(scene, level);
     level.player = rig.player;
     level.camera = rig.camera;
-    rig.player->pause = &scene.CreateObject("Pause").AddBehaviour<PauseController>();
+    rig.player->pause = &PauseController::Create(scene, level);
 }
 
 }  // namespace soar

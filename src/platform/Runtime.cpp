@@ -70,6 +70,9 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
     audio_ = std::make_unique<Audio>(options_.audio && (options_.headless || graphics_->ok()));
     // A window that cannot open is the caller's to report (see graphicsError).
     if (!graphics_->ok() && options_.headless) Log::Write("graphics: " + graphics_->error() + "; running without drawing");
+    // A window that loses the focus counts as the system's pause notice: a player who switches away
+    // comes back to a paused game. Noted here, handed to the behaviours after the frame's events.
+    SDL_AddEventWatch(&Runtime::WatchEvents, this);
     std::filesystem::path prefsDir = options_.prefsDir.empty() ? DefaultPrefsDir() : options_.prefsDir;
     std::error_code ec;
     std::filesystem::create_directories(prefsDir, ec);
@@ -79,6 +82,7 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
 }
 
 Runtime::~Runtime() {
+    SDL_DelEventWatch(&Runtime::WatchEvents, this);
     pendingScene_.reset();
     EndScene();
     graphics_.reset();
@@ -88,6 +92,12 @@ Runtime::~Runtime() {
 }
 
 const std::string& Runtime::graphicsError() const { return graphics_->error(); }
+
+int Runtime::WatchEvents(void* self, SDL_Event* event) {
+    if (event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+        static_cast<Runtime*>(self)->focusLost_ = true;
+    return 1;
+}
 
 bool Runtime::hasWindow() const { return graphics_ && graphics_->ok() && !options_.headless; }
 
@@ -265,6 +275,10 @@ void Runtime::Frame(double realSeconds) {
     realTime_ += realSeconds;
     input_.BeginFrame();
     if (graphics_->ok() && !graphics_->PollEvents(input_, *this)) Quit(0);
+    if (focusLost_) {
+        focusLost_ = false;
+        NotifyApplicationPause(true);
+    }
     ApplyInputScript();
 
     delta_ = realSeconds * timeScale_;

@@ -13,6 +13,8 @@
 #include "platform/Resources.h"
 #include "platform/Scene.h"
 
+union SDL_Event;
+
 namespace soar {
 
 class Audio;
@@ -160,6 +162,7 @@ private:
     void SwapToPending();
     void EndScene();
     void BuildPendingScene();
+    static int WatchEvents(void* self, SDL_Event* event);
 
     RuntimeOptions options_;
     std::unique_ptr<Resources> resources_;
@@ -177,6 +180,7 @@ private:
     // The old scene's clock when the pending scene was built: what its builder scheduled counts from there.
     double pendingBuiltAt_ = 0;
     bool quit_ = false;
+    bool focusLost_ = false;
     int exitStatus_ = 0;
 
     double realTime_ = 0;

@@ -2,19 +2,10 @@
 
 #include <algorithm>
 
-#include "core/GameController.h"
 #include "platform/Runtime.h"
 #include "screens/TransitionController.h"
 
 namespace soar {
-
-void IntroController::Start() {
-    startTime_ = Time::time();
-    // The title screen starts the music; until it exists the intro does, so a run is not silent.
-    Runtime& rt = Runtime::Get();
-    if (!rt.HasScene("TitleScreen") && GameController::instance)
-        GameController::instance->PlayBackgroundMusic(GameController::BackgroundMusic::BackgroundMusic1);
-}
 
 void IntroController::IntroFinished() {
     if (finished_) return;
@@ -27,12 +18,33 @@ void IntroController::Update() {
     Input& in = Runtime::Get().input();
     bool skip = in.anyKeyDown() || in.pointerPressed() ||
                 std::any_of(in.touches().begin(), in.touches().end(), [](const Touch& t) { return t.phase == TouchPhase::Began; });
-    if (!finished_ && (skip || Time::time() - startTime_ >= introLength)) IntroFinished();
+    if (skip) IntroFinished();
     if (starting && (!transition || transition->state == TransitionController::State::None)) {
-        Runtime& rt = Runtime::Get();
-        // Until the splash exists the intro leads straight into a run.
-        rt.LoadScene(rt.HasScene(nextScene) ? nextScene : "Level");
+        Runtime::Get().LoadScene("Splash");
         starting = false;
+    }
+}
+
+void IntroAnimation::Start() {
+    startTime_ = Time::time();
+    for (Object* o : sinking) sinkFrom_.push_back(o->position());
+    Update();
+}
+
+void IntroAnimation::Update() {
+    if (ended_) return;
+    float t = Time::time() - startTime_;
+    float length = cameraPath.Length();
+    if (!cameraPath.states.empty()) {
+        Vec3 p = cameraPath.GetState(t).position;
+        object().scene()->camera().position = p;
+    }
+    float k = length > 0 ? std::clamp(t / length, 0.f, 1.f) : 1.f;
+    for (std::size_t i = 0; i < sinking.size(); ++i)
+        sinking[i]->setPosition(sinkFrom_[i] + Vec3{0, -sinkDistance * k, 0});
+    if (t >= length) {
+        ended_ = true;
+        if (intro) intro->IntroFinished();
     }
 }
 

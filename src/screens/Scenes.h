@@ -4,7 +4,7 @@ namespace soar {
 
 class Runtime;
 
-/// Registers "Intro", "Level" and the other scenes with the runtime.
+/// Registers "Intro", "Splash", "TitleScreen", "Level" and the other scenes with the runtime.
 void RegisterScenes(Runtime& runtime);
 
 }  // namespace soar
