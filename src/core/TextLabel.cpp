@@ -74,10 +74,6 @@ float TextLabel::Width() const {
 }
 
 void TextLabel::Awake() {
-    // A copy's pointer still names the original's holder.
-    holder_ = nullptr;
-    for (auto& c : object().children())
-        if (c->name == kHolderName && !c->destroyed()) holder_ = c.get();
     built_ = built_ && holder_;
     Refresh();
 }
@@ -107,7 +103,7 @@ void TextLabel::Rebuild() {
         holder_->SetActive(false);
         self.scene()->Destroy(*holder_);
     }
-    holder_ = &self.CreateChild(kHolderName);
+    holder_ = self.CreateChild(kHolderName);
     if (!GlyphSprite(kUnknown) && !text.empty()) Log::Write("TextLabel: the font's sprites are not loaded");
     for (const Placed& p : Layout(text, alignment, lineSpacing)) {
         Object& g = holder_->CreateChild("glyph");

@@ -32,7 +32,7 @@ public:
     /// and before the object's scale.
     float Width() const;
     /// The child that holds the glyph objects; nullptr until the first layout.
-    Object* glyphs() const { return holder_; }
+    Object* glyphs() const { return holder_.get(); }
 
     /// One glyph of a layout: its sprite and its top-left corner in pixels from the label's origin, y down.
     struct Placed {
@@ -49,7 +49,8 @@ private:
     void Rebuild();
     void ApplyColor();
 
-    Object* holder_ = nullptr;
+    // A handle, so that a copy of a laid-out label holds its own glyphs, not the original's.
+    ObjectRef holder_;
     bool built_ = false;
     std::string builtText_;
     Alignment builtAlignment_ = Alignment::Left;

@@ -13,9 +13,10 @@ namespace {
 bool Mirrored(Vec3 scale) { return scale.x * scale.y < 0; }
 }  // namespace
 
-Object::Object(std::string n) : name(std::move(n)) {}
+Object::Object(std::string n) : name(std::move(n)), id_(detail::ObjectTable::Add(this)) {}
 
-Object::~Object() = default;
+// Handles read as none from here on, also those held by the parts of this tree being taken down.
+Object::~Object() { detail::ObjectTable::Remove(id_); }
 
 Object& Object::root() {
     Object* o = this;
@@ -236,7 +237,36 @@ void Object::AttachBehaviour(std::unique_ptr<Behaviour> b) {
 }
 
 std::unique_ptr<Object> Object::CloneTree() const {
+    detail::HandleCapture capture;
+    std::vector<std::pair<const Object*, Object*>> copies;
+    auto o = CloneNode(copies);
+    if (!capture.outermost()) return o;
+    std::sort(copies.begin(), copies.end());
+    for (detail::HandleBase* h : capture.handles) {
+        const Object* target = detail::ObjectTable::Find(h->id_);
+        auto it = std::lower_bound(copies.begin(), copies.end(), std::pair<const Object*, Object*>{target, nullptr});
+        if (!target || it == copies.end() || it->first != target) continue;
+        if (target->destroyed()) {
+            // The original reads none; so does its copy.
+            h->Retarget(nullptr, nullptr);
+            continue;
+        }
+        Object* copy = it->second;
+        Behaviour* behaviour = nullptr;
+        if (h->behaviour_) {
+            auto& from = target->behaviours_;
+            auto at = std::find_if(from.begin(), from.end(), [&](auto& b) { return b.get() == h->behaviour_; });
+            if (at == from.end()) continue;
+            behaviour = copy->behaviours_[static_cast<std::size_t>(at - from.begin())].get();
+        }
+        h->Retarget(copy, behaviour);
+    }
+    return o;
+}
+
+std::unique_ptr<Object> Object::CloneNode(std::vector<std::pair<const Object*, Object*>>& copies) const {
     auto o = std::make_unique<Object>(name);
+    copies.emplace_back(this, o.get());
     o->tag = tag;
     o->layer = layer;
     o->activeSelf_ = activeSelf_;
@@ -272,7 +302,7 @@ std::unique_ptr<Object> Object::CloneTree() const {
         o->behaviours_.push_back(std::move(copy));
     }
     for (auto& c : children_) {
-        auto child = c->CloneTree();
+        auto child = c->CloneNode(copies);
         child->parent_ = o.get();
         o->children_.push_back(std::move(child));
     }

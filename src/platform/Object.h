@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Handle.h"
 #include "platform/Math.h"
 
 class b2Body;
@@ -34,8 +35,30 @@ struct Collision2D {
 };
 
 /// Base of every game behaviour. Hooks do nothing unless overridden.
-/// Copies are made with Clone (the copy constructor), so fields that point at other objects
-/// must be looked up again in Awake or Start, or set by whoever makes the copy.
+///
+/// Order. Within a scene every hook of one kind runs in registration order: the order behaviours
+/// joined the scene (a tree joins parent first, children in their order, an object's behaviours in
+/// the order they were added). Objects kept through a scene load keep their place ahead of the new
+/// scene's own. A frame runs: Start of what is pending; each physics step (FixedUpdate of all, the
+/// engine's step, then OnCollisionEnter2D / OnTriggerEnter2D, then Start of what is pending);
+/// Update of all; timers and routines; removals that are due; a pending scene change; drawing.
+///
+/// What a hook may do. Create objects: their Awake runs at the next flush (after the scene's builder,
+/// after each Start, at the end of the frame; at once for a copy made with Instantiate), and they
+/// join the next walk of a hook, never the one under way. Remove objects with Scene::Destroy: the
+/// object is marked at once (Find and handles no longer see it, and its hooks stop), and taken away
+/// at the end of the frame. Load a scene: the change waits for the end of the frame, so the rest of
+/// the frame's hooks still run in the old one. Change physics (bodies, colliders, activity) in any
+/// hook, contact notices included: the engine is never called back while it steps.
+///
+/// OnDestroy runs once, for behaviours that were awoken, when their object is taken away: at the end
+/// of the frame of an immediate Destroy, after a delayed one's time, or when the scene ends (every
+/// object's, in registration order, while the old scene is still current and before anything is
+/// freed). Within a removed tree parents go before children. Objects it creates then are lost.
+///
+/// Copies are made with Clone (the copy constructor). A field that points at another object should be
+/// a Handle: it then follows the copy into its own tree (see Handle.h). Raw pointers keep pointing at
+/// the original, so they must be set again by whoever makes the copy.
 class Behaviour {
 public:
     virtual ~Behaviour() = default;
@@ -204,6 +227,8 @@ public:
     std::string name;
     std::string tag = "Untagged";
     int layer = 0;
+    /// Unique for the process and never reused (what handles hold).
+    std::uint64_t id() const { return id_; }
 
     // Hierarchy -------------------------------------------------------------
     Object* parent() const { return parent_; }
@@ -276,7 +301,8 @@ public:
     }
     const std::vector<std::unique_ptr<Behaviour>>& behaviours() const { return behaviours_; }
 
-    /// A deep copy (children, components and behaviours), detached.
+    /// A deep copy (children, components and behaviours), detached. A copied handle whose target is
+    /// within this tree points at the copy's counterpart; one that points outside keeps its target.
     std::unique_ptr<Object> CloneTree() const;
 
 private:
@@ -284,12 +310,14 @@ private:
     friend class Physics;
     friend class Runtime;
     void AttachBehaviour(std::unique_ptr<Behaviour> b);
+    std::unique_ptr<Object> CloneNode(std::vector<std::pair<const Object*, Object*>>& copies) const;
     void RefreshActive(bool parentActive);
     void AttachTo(Scene* scene);
     void DetachFrom(Scene* scene);
     void TransformChanged();
     void MarkDestroyed();
 
+    std::uint64_t id_;
     Object* parent_ = nullptr;
     Scene* scene_ = nullptr;
     std::vector<std::unique_ptr<Object>> children_;

@@ -170,11 +170,7 @@ void Runtime::SwapToPending() {
     // The old scene ends first, so its objects let go of singletons before the new ones start;
     // it stays the current scene while its objects go.
     EndScene();
-    for (auto it = keep.rbegin(); it != keep.rend(); ++it) {
-        Object& r = **it;
-        next->roots_.insert(next->roots_.begin(), std::move(*it));
-        r.AttachTo(next.get());
-    }
+    next->AdoptKept(std::move(keep));
     scene_ = std::move(next);
     frameTime_ = fixedTime_ = 0;
     accumulator_ = 0;

@@ -210,6 +210,25 @@ void Scene::RunTimers(double now) {
     }
 }
 
+void Scene::AdoptKept(std::vector<std::unique_ptr<Object>> kept) {
+    // Built before anything of this scene, they keep their place: their hooks still run first.
+    std::vector<Behaviour*> built;
+    std::vector<SpriteRenderer*> builtRenderers;
+    built.swap(behaviours_);
+    builtRenderers.swap(renderers_);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        Object& r = *kept[i];
+        roots_.insert(roots_.begin() + static_cast<long>(i), std::move(kept[i]));
+        r.AttachTo(this);
+    }
+    behaviours_.insert(behaviours_.end(), built.begin(), built.end());
+    renderers_.insert(renderers_.end(), builtRenderers.begin(), builtRenderers.end());
+    for (std::size_t i = 0; i < behaviours_.size(); ++i)
+        if (behaviours_[i]) behaviours_[i]->registryIndex_ = static_cast<long>(i);
+    for (std::size_t i = 0; i < renderers_.size(); ++i)
+        if (renderers_[i]) renderers_[i]->registryIndex_ = static_cast<long>(i);
+}
+
 std::unique_ptr<Object> Scene::TakeRoot(Object& root) {
     auto it = std::find_if(roots_.begin(), roots_.end(), [&](auto& p) { return p.get() == &root; });
     if (it == roots_.end()) return nullptr;
@@ -254,16 +273,18 @@ void Scene::TakeScheduled(Scene& from, const std::unordered_set<const Object*>& 
 }
 
 void Scene::DestroyNow(Object& o) {
-    std::unordered_set<const Object*> nodes;
+    // Parents before children, children in their order: the order OnDestroy runs in.
+    std::vector<Object*> order;
     std::vector<Object*> stack{&o};
     while (!stack.empty()) {
         Object* n = stack.back();
         stack.pop_back();
-        nodes.insert(n);
+        order.push_back(n);
         n->destroyed_ = true;
-        for (auto& c : n->children_) stack.push_back(c.get());
+        for (auto it = n->children_.rbegin(); it != n->children_.rend(); ++it) stack.push_back(it->get());
     }
-    for (const Object* n : nodes) {
+    std::unordered_set<const Object*> nodes(order.begin(), order.end());
+    for (const Object* n : order) {
         for (std::size_t i = 0, count = n->behaviours_.size(); i < count; ++i)
             if (Behaviour* b = n->behaviours_[i].get(); b->awoken_) b->OnDestroy();
         for (auto& a : n->audio_) a->Stop();

@@ -28,6 +28,7 @@ struct Camera {
     Vec2 WorldToScreenPoint(Vec2 world) const;
 };
 
+/// Hook order and what hooks may do are written on Behaviour (Object.h).
 class Scene {
 public:
     Scene(Runtime& runtime, std::string name);
@@ -48,6 +49,7 @@ public:
     Object& Instantiate(const Object& original, Vec3 position, float rotation = 0);
     Object& Instantiate(const Object& original);
     /// Removes the object (and its children) at the end of the frame, or after `delay` seconds.
+    /// Without a delay it reads as removed at once: Find, handles and its own hooks see it gone.
     void Destroy(Object& object, float delay = 0);
     /// Keeps a root object (with its children) through scene loads.
     void DontDestroyOnLoad(Object& object);
@@ -85,6 +87,8 @@ private:
     void Register(Object& o);
     void Unregister(Object& o);
     std::unique_ptr<Object> TakeRoot(Object& root);
+    /// Takes the roots kept from the last scene, ahead of this scene's own in roots and in hook order.
+    void AdoptKept(std::vector<std::unique_ptr<Object>> kept);
     /// Moves every timer, routine and delayed removal `seconds` along this scene's clock.
     void ShiftClock(double seconds);
     /// Takes over `from`'s timers, routines and delayed removals that belong to `nodes`, shifted by `seconds`.

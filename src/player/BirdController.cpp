@@ -34,7 +34,8 @@ std::string BirdController::ChirpClipPath(const std::string& bird) {
 }
 
 void BirdController::Awake() {
-    if (Object* s = object().FindChild("shadow")) shadowPrefab = s;
+    if (!shadowPrefab)
+        if (Object* s = object().FindChild("shadow")) shadowPrefab = s;
 }
 
 void BirdController::Start() {
@@ -57,7 +58,7 @@ void BirdController::Start() {
     if (auto* c = object().collider()) c->setEnabled(false);
 
     if (shadowPrefab) {
-        shadow = &object().scene()->Instantiate(*shadowPrefab, startPosition + Vec3{0.4f, 0.4f, 0});
+        shadow = object().scene()->Instantiate(*shadowPrefab, startPosition + Vec3{0.4f, 0.4f, 0});
         shadow->SetActive(true);
         shadowSpriteRenderer = shadow->renderer();
         if (shadowSpriteRenderer) shadowSpriteRenderer->color = GameController::GetShadowColor();
@@ -66,7 +67,7 @@ void BirdController::Start() {
 }
 
 void BirdController::OnDestroy() {
-    if (shadow && !shadow->destroyed() && shadow->scene()) shadow->scene()->Destroy(*shadow);
+    if (shadow && shadow->scene()) shadow->scene()->Destroy(*shadow);
 }
 
 void BirdController::Update() {

@@ -19,8 +19,8 @@ public:
     enum class State { Idle = 0, Flying = 1 };
 
     PlayerController* player = nullptr;
-    /// The drop shadow's template: the follower's inactive child named "shadow".
-    Object* shadowPrefab = nullptr;
+    /// The drop shadow's template: the follower's inactive child named "shadow" (a copy's points at its own).
+    ObjectRef shadowPrefab;
     SpriteArray idleAnimSprites, flyingAnimSprites;
     /// Frame for frame with the two arrays above.
     SpriteArray idleShadowAnimSprites, flyingShadowAnimSprites;
@@ -45,7 +45,8 @@ public:
     /// Scene time of the last turn of the sprite.
     float lastFlip = -1;
     Vec3 startPosition;
-    Object* shadow = nullptr;
+    /// A root of its own, so it may be gone before the dove.
+    ObjectRef shadow;
     AudioSource* audio = nullptr;
 
     void Awake() override;

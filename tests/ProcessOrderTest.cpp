@@ -1,0 +1,223 @@
+// The hook order and the rules for what a hook may do, as written on Behaviour, over the real runtime.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "platform/Runtime.h"
+#include "platform/Scene.h"
+
+namespace soar {
+namespace {
+
+using Log = std::vector<std::string>;
+
+// Writes "name:hook" for every hook into the test's own list.
+struct Recorder : BehaviourOf<Recorder> {
+    Log* log = nullptr;
+    void Note(const char* hook) { log->push_back(object().name + ":" + hook); }
+    void Awake() override { Note("Awake"); }
+    void Start() override { Note("Start"); }
+    void Update() override { Note("Update"); }
+    void FixedUpdate() override { Note("FixedUpdate"); }
+    void OnDestroy() override { Note("OnDestroy"); }
+};
+
+Recorder& Record(Scene& s, const std::string& name, Log& log) {
+    auto& r = s.CreateObject(name).AddBehaviour<Recorder>();
+    r.log = &log;
+    return r;
+}
+
+// Only the entries of one hook, in the order they ran.
+Log Only(const Log& log, const std::string& hook) {
+    Log out;
+    for (auto& e : log)
+        if (e.ends_with(":" + hook)) out.push_back(e.substr(0, e.size() - hook.size() - 1));
+    return out;
+}
+
+TEST(ProcessOrder, OneFrameRunsEachHookInCreationOrder) {
+    Log log;
+    test::HeadlessGame game([&](Scene& s) {
+        Record(s, "a", log);
+        Record(s, "b", log);
+        Record(s, "c", log);
+    });
+    EXPECT_EQ(log, (Log{"a:Awake", "b:Awake", "c:Awake"})) << "the builder's objects wake when the scene is made";
+    log.clear();
+    game.Step();
+    EXPECT_EQ(log, (Log{"a:Start", "b:Start", "c:Start", "a:FixedUpdate", "b:FixedUpdate", "c:FixedUpdate",
+                        "a:Update", "b:Update", "c:Update"}));
+}
+
+TEST(ProcessOrder, SixtyFramesMakeFiftyStepsAndSixtyUpdates) {
+    Log log;
+    test::HeadlessGame game([&](Scene& s) { Record(s, "a", log); });
+    for (int i = 0; i < 60; ++i) game.runtime->Frame(1 / 60.0);
+    EXPECT_EQ(Only(log, "FixedUpdate").size(), 50u);
+    EXPECT_EQ(Only(log, "Update").size(), 60u);
+}
+
+TEST(ProcessOrder, KeptObjectKeepsItsPlaceAheadOfTheNewScene) {
+    Log log;
+    test::TempDir dir;
+    Runtime rt(test::HeadlessOptions(dir.path()));
+    rt.RegisterScene("One", [&](Scene& s) {
+        s.DontDestroyOnLoad(Record(s, "kept", log).object());
+        Record(s, "one", log);
+    });
+    rt.RegisterScene("Two", [&](Scene& s) {
+        Record(s, "x", log);
+        Record(s, "y", log);
+    });
+    rt.LoadScene("One");
+    rt.ApplySceneChange();
+    rt.Frame(0.02);
+    rt.LoadScene("Two");
+    rt.ApplySceneChange();
+    log.clear();
+    rt.Frame(0.02);
+    rt.Frame(0.02);
+    EXPECT_EQ(Only(log, "Update"), (Log{"kept", "x", "y", "kept", "x", "y"}));
+    EXPECT_EQ(Only(log, "FixedUpdate"), (Log{"kept", "x", "y", "kept", "x", "y"}));
+    ASSERT_FALSE(rt.scene().roots().empty());
+    EXPECT_EQ(rt.scene().roots().front()->name, "kept");
+
+    // A second change keeps it first too, not only the first one.
+    rt.RegisterScene("Three", [&](Scene& s) { Record(s, "z", log); });
+    rt.LoadScene("Three");
+    rt.ApplySceneChange();
+    log.clear();
+    rt.Frame(0.02);
+    EXPECT_EQ(Only(log, "Update"), (Log{"kept", "z"}));
+}
+
+// Makes, removes or loads from inside its hooks, as the case says.
+struct Actor : BehaviourOf<Actor> {
+    enum class Act { Create, Remove, Load };
+    Act act = Act::Create;
+    Log* log = nullptr;
+    Object* victim = nullptr;
+    bool done = false;
+    void Update() override {
+        log->push_back("actor:Update");
+        if (done) return;
+        done = true;
+        Scene& s = *object().scene();
+        switch (act) {
+            case Act::Create: Record(s, "made", *log); break;
+            case Act::Remove:
+                s.Destroy(*victim);
+                EXPECT_TRUE(victim->destroyed());
+                EXPECT_EQ(s.Find(victim->name), nullptr) << "a removed object reads as gone at once";
+                break;
+            case Act::Load: Runtime::Get().LoadScene("Other"); break;
+        }
+        log->push_back("actor:acted");
+    }
+};
+
+TEST(HookRules, ObjectMadeInAHookWakesAtTheFrameEndAndJoinsTheNextFrame) {
+    Log log;
+    test::HeadlessGame game([&](Scene& s) {
+        auto& a = s.CreateObject("actor").AddBehaviour<Actor>();
+        a.log = &log;
+        Record(s, "after", log);
+    });
+    log.clear();
+    game.Step();
+    EXPECT_EQ(log, (Log{"after:Start", "after:FixedUpdate", "actor:Update", "actor:acted", "after:Update",
+                        "made:Awake"}));
+    log.clear();
+    game.Step();
+    EXPECT_EQ(log, (Log{"made:Start", "after:FixedUpdate", "made:FixedUpdate", "actor:Update", "after:Update",
+                        "made:Update"}));
+}
+
+TEST(HookRules, RemovalInAHookStopsTheTargetsHooksAndOnDestroyRunsAtTheFrameEnd) {
+    Log log;
+    Object* victim = nullptr;
+    test::HeadlessGame game([&](Scene& s) {
+        auto& a = s.CreateObject("actor").AddBehaviour<Actor>();
+        a.act = Actor::Act::Remove;
+        a.log = &log;
+        victim = &Record(s, "victim", log).object();
+        a.victim = victim;
+    });
+    log.clear();
+    game.Step();
+    EXPECT_EQ(log, (Log{"victim:Start", "victim:FixedUpdate", "actor:Update", "actor:acted", "victim:OnDestroy"}))
+        << "the victim's Update of the same frame does not run; its OnDestroy comes after the frame hooks";
+    EXPECT_EQ(game.scene().roots().size(), 1u);
+}
+
+TEST(HookRules, SceneLoadedInAHookWaitsForTheFrameEnd) {
+    Log log;
+    test::HeadlessGame game([&](Scene& s) {
+        auto& a = s.CreateObject("actor").AddBehaviour<Actor>();
+        a.act = Actor::Act::Load;
+        a.log = &log;
+        Record(s, "old", log);
+    });
+    game.runtime->RegisterScene("Other", [&](Scene& s) { Record(s, "new", log); });
+    log.clear();
+    game.Step();
+    EXPECT_EQ(log, (Log{"old:Start", "old:FixedUpdate", "actor:Update", "actor:acted", "old:Update",
+                        "old:OnDestroy", "new:Awake"}))
+        << "the frame finishes in the old scene, which ends before the new one wakes";
+    EXPECT_EQ(game.scene().name(), "Other");
+}
+
+TEST(HookRules, DelayedRemovalRunsOnDestroyOnceItsTimeHasCome) {
+    Log log;
+    Object* target = nullptr;
+    test::HeadlessGame game([&](Scene& s) { target = &Record(s, "late", log).object(); });
+    game.Step();
+    game.scene().Destroy(*target, 0.09f);  // due at 0.11 s, between two steps
+    game.Step(4);
+    EXPECT_TRUE(Only(log, "OnDestroy").empty());
+    EXPECT_FALSE(target->destroyed());
+    game.Step();
+    EXPECT_EQ(Only(log, "OnDestroy"), (Log{"late"}));
+}
+
+TEST(HookRules, RemovedTreeRunsOnDestroyParentFirstChildrenInOrder) {
+    Log log;
+    Object* root = nullptr;
+    test::HeadlessGame game([&](Scene& s) {
+        root = &Record(s, "root", log).object();
+        for (const char* name : {"c1", "c2", "c3"}) {
+            Object& c = root->CreateChild(name);
+            c.AddBehaviour<Recorder>().log = &log;
+            c.CreateChild(std::string(name) + "a").AddBehaviour<Recorder>().log = &log;
+        }
+    });
+    game.Step();
+    game.scene().Destroy(*root);
+    game.Step();
+    EXPECT_EQ(Only(log, "OnDestroy"), (Log{"root", "c1", "c1a", "c2", "c2a", "c3", "c3a"}));
+}
+
+TEST(HookRules, SceneEndRunsEveryOnDestroyInRegistrationOrderWhileObjectsStillExist) {
+    Log log;
+    test::TempDir dir;
+    {
+        Runtime rt(test::HeadlessOptions(dir.path()));
+        rt.RegisterScene("One", [&](Scene& s) {
+            Record(s, "first", log);
+            Record(s, "second", log);
+        });
+        rt.RegisterScene("Two", [&](Scene&) {});
+        rt.LoadScene("One");
+        rt.ApplySceneChange();
+        rt.Frame(0.02);
+        rt.LoadScene("Two");
+        rt.ApplySceneChange();
+        EXPECT_EQ(Only(log, "OnDestroy"), (Log{"first", "second"}));
+    }
+}
+
+}  // namespace
+}  // namespace soar
