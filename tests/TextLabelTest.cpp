@@ -33,6 +33,27 @@ std::vector<std::string> SpriteNames(const TextLabel& label) {
     return names;
 }
 
+TEST(TextLabel, CopyOfALaidOutLabelKeepsItsOwnGlyphs) {
+    TextLabel* label = nullptr;
+    test::HeadlessGame game(
+        [&](Scene& s) {
+            label = &s.CreateObject("label").AddBehaviour<TextLabel>();
+            label->text = "fox";
+        },
+        true);
+    game.Step();
+    ASSERT_NE(label->glyphs(), nullptr);
+    TextLabel* copy = game.scene().Instantiate(label->object()).GetBehaviour<TextLabel>();
+    ASSERT_NE(copy->glyphs(), nullptr);
+    EXPECT_NE(copy->glyphs(), label->glyphs());
+    EXPECT_EQ(copy->glyphs()->parent(), &copy->object());
+    copy->SetText("Hi");
+    game.Step();
+    EXPECT_EQ(SpriteNames(*label).size(), 3u) << "the original's glyphs were left alone";
+    EXPECT_EQ(SpriteNames(*copy).size(), 2u);
+    EXPECT_FALSE(label->glyphs()->destroyed());
+}
+
 // Text labels -------------------------------------------------------------------------------
 
 struct LayoutCase {
