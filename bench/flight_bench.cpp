@@ -16,6 +16,12 @@
 #include "platform/Runtime.h"
 #include "player/AutoPilot.h"
 
+namespace soar {
+struct EngineWorldAccess {
+    static b2World& Of(Physics& physics) { return *physics.world_; }
+};
+}  // namespace soar
+
 namespace {
 
 using namespace soar;
@@ -110,7 +116,7 @@ int main(int argc, char** argv) {
     Scene& scene = runtime.scene();
     // The bot's look-ahead is not part of a level step.
     if (auto* pilot = scene.FindBehaviour<AutoPilot>()) pilot->enabled = false;
-    auto bare = CopyWorld(scene.physics().world());
+    auto bare = CopyWorld(EngineWorldAccess::Of(scene.physics()));
     const int steps = 2000;
     double ours = 0, engine = 0;
     for (int round = 0; round < 3; ++round) {

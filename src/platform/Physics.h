@@ -53,9 +53,11 @@ public:
     void ForgetColliders(Object& object);
     /// Has the engine judge again every pair with a collider on either layer (after a layer pair's change).
     void Refilter(int layerA, int layerB);
-    b2World& world() { return *world_; }
 
 private:
+    // The engine's world stays inside the runtime layer; a benchmark that copies it into a bare
+    // world of its own defines this hook, and nothing else does.
+    friend struct EngineWorldAccess;
     class Listener;
     class Filter;
     void SyncTree(Object& object);
