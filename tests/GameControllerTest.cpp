@@ -22,14 +22,11 @@ class GameControllerTest : public testing::Test {
 protected:
     void SetUp() override {
         Log::SetQuiet(true);
-        GameController::instance = nullptr;
-        GameServices::ResetForTests();
-        GameCenterSingleton::initialized = false;
+        test::ResetSingletons();
     }
     void TearDown() override {
         runtime.reset();
-        GameController::instance = nullptr;
-        GameServices::ResetForTests();
+        test::ResetSingletons();
     }
 
     GameController& Launch(bool audio = false) {

@@ -52,10 +52,7 @@ protected:
 
     void Open(const std::string& library = Library({0, 3, 4, 5, 7, 10}), const char* first = kFirst) {
         Log::SetQuiet(true);
-        GameController::instance = nullptr;
-        LevelController::instance = nullptr;
-        ChunksManager::instance = nullptr;
-        GameServices::ResetForTests();
+        test::ResetSingletons();
         Write("chunks.xml", library);
         if (first) Write("first.xml", first);
         RuntimeOptions o = test::HeadlessOptions(prefs.path());

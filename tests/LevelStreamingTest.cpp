@@ -43,10 +43,7 @@ class LevelStreaming : public testing::Test {
 protected:
     LevelStreaming()
         : game([](Scene& s) {
-              GameController::instance = nullptr;
-              LevelController::instance = nullptr;
-              ChunksManager::instance = nullptr;
-              GameServices::ResetForTests();
+              test::ResetSingletons();
               GameController::Create(s);
           }) {
         Scene& s = game.scene();

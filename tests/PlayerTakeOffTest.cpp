@@ -275,8 +275,7 @@ namespace {
 
 TEST(PlayerRigArt, EveryAnimationAndItsShadowComeFromTheShippedSheets) {
     Log::SetQuiet(true);
-    LevelController::instance = nullptr;
-    GameController::instance = nullptr;
+    test::ResetSingletons();
     test::TempDir dir;
     Runtime rt(test::HeadlessOptions(dir.path()));
     std::string error;

@@ -57,9 +57,7 @@ public:
     explicit PlayerStage(Options options) : PlayerStage({}, std::move(options)) {}
     explicit PlayerStage(Extra extra = {}, Options options = {}) : options_(std::move(options)) {
         Log::SetQuiet(true);
-        GameController::instance = nullptr;
-        LevelController::instance = nullptr;
-        GameServices::ResetForTests();
+        ResetSingletons();
         RuntimeOptions ro = HeadlessOptions(dir.path());
         if (options_.screenWidth > 0) ro.width = options_.screenWidth;
         if (options_.screenHeight > 0) ro.height = options_.screenHeight;
@@ -101,9 +99,7 @@ public:
 
     ~PlayerStage() {
         runtime.reset();
-        LevelController::instance = nullptr;
-        GameController::instance = nullptr;
-        GameServices::ResetForTests();
+        ResetSingletons();
     }
 
     /// The stage's scene, also while it is being built.

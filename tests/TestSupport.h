@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <random>
@@ -12,6 +13,14 @@
 #include "platform/Runtime.h"
 
 namespace soar::test {
+
+/// The seed the shared generator starts every test from.
+inline constexpr std::uint64_t kTestSeed = 1;
+
+/// Puts every singleton of the game back as at launch: the named instances, the services and their
+/// facade's flags, the shared random generator (seeded with kTestSeed). Fixtures call it around a
+/// test's runtime; it also runs after every test. Call it with no runtime alive.
+void ResetSingletons();
 
 /// A temporary folder removed at the end of the test.
 class TempDir {
@@ -68,6 +77,13 @@ public:
         runtime->LoadScene("Test");
         runtime->ApplySceneChange();
     }
+    // Cleans up after itself; it does not reset at its start, so a test may seed the generator first.
+    ~HeadlessGame() {
+        runtime.reset();
+        ResetSingletons();
+    }
+    HeadlessGame(const HeadlessGame&) = delete;
+    HeadlessGame& operator=(const HeadlessGame&) = delete;
     Scene& scene() { return runtime->scene(); }
     /// One frame of 0.02 s: exactly one physics step at time scale 1.
     void Step(int frames = 1) {

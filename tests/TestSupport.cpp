@@ -1,0 +1,38 @@
+#include "TestSupport.h"
+
+#include "core/GameController.h"
+#include "level/ChunksManager.h"
+#include "level/LevelController.h"
+#include "platform/Random.h"
+#include "services/AdsManager.h"
+#include "services/Services.h"
+#include "services/ServicesOverlay.h"
+
+namespace soar::test {
+
+void ResetSingletons() {
+    GameController::instance = nullptr;
+    ChunksManager::instance = nullptr;
+    LevelController::instance = nullptr;
+    AdsManager::instance = nullptr;
+    ServicesOverlay::instance = nullptr;
+    // The services, and every class-wide flag of the facade over them.
+    Services::Reset();
+    Random::Seed(kTestSeed);
+}
+
+namespace {
+
+// After every test, whatever fixture it used (or none), so the next starts as at launch.
+class ResetAfterEachTest : public testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo&) override { ResetSingletons(); }
+};
+
+const bool registered = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new ResetAfterEachTest);
+    return true;
+}();
+
+}  // namespace
+
+}  // namespace soar::test
