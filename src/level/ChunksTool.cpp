@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -213,43 +214,166 @@ std::string SafeName(std::string s) {
     return s.empty() ? "chunk" : s;
 }
 
-}  // namespace
+// Reading -------------------------------------------------------------------------------------------
 
-int ChunksTool::Main(const std::vector<std::string>& args, const char* argv0) {
+struct ToolOptions {
     std::string file, pngDir, dataDir;
     bool json = false;
+};
+
+// The command line; a status to exit with when it asks for help or is wrong.
+std::optional<int> ParseArgs(const std::vector<std::string>& args, ToolOptions& o) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
             std::cout << kHelp;
             return 0;
         } else if (a == "--json") {
-            json = true;
+            o.json = true;
         } else if ((a == "--png" || a == "--data") && i + 1 < args.size()) {
-            (a == "--png" ? pngDir : dataDir) = args[++i];
+            (a == "--png" ? o.pngDir : o.dataDir) = args[++i];
         } else if (a.size() > 1 && a[0] == '-') {
             std::cerr << "soarloop chunks: unknown or incomplete option '" << a << "' (see --help)\n";
             return 2;
-        } else if (file.empty()) {
-            file = a;
+        } else if (o.file.empty()) {
+            o.file = a;
         } else {
             std::cerr << "soarloop chunks: one FILE only (see --help)\n";
             return 2;
         }
     }
-    if (file.empty()) {
+    if (o.file.empty()) {
         std::cerr << kHelp;
         return 2;
     }
+    return std::nullopt;
+}
+
+struct Built {
+    std::unique_ptr<Object> chunk;
+    // The log lines its build wrote, as a range of the capture.
+    std::size_t firstLine, endLine;
+};
+
+// Builds every chunk of the file as the level would; false with `error` naming file and chunk.
+bool BuildChunks(const std::string& text, const std::string& file, Runtime& runtime, const Log::Capture& capture,
+                 std::vector<Built>& built, std::string& error) {
+    TemplateLibrary library;
+    bool ok = runtime.resources().LoadSprites(error) && library.Load(runtime.resources(), TemplateLibrary::kPath, error);
+    LevelController level;
+    level.tilePrefabs = library.templates;
+
+    pugi::xml_document doc;
+    std::vector<pugi::xml_node> nodes;
+    if (ok) ok = ParseChunkDocument(text, file, doc, error);
+    if (ok) {
+        nodes = FindLevelNodes(doc);
+        if (nodes.empty()) {
+            error = file + ": no <level> element";
+            ok = false;
+        }
+    }
+    ChunkFileBudget budget;
+    for (std::size_t i = 0; ok && i < nodes.size(); ++i) {
+        std::size_t before = capture.Lines().size();
+        std::string why;
+        auto chunk = level.CreateChunk(nodes[i], why);
+        if (!chunk || !budget.Add(*chunk, why)) {
+            error = file + ": " + DescribeChunk(nodes[i], static_cast<int>(i)) + ": " + why;
+            return false;
+        }
+        built.push_back({std::move(chunk), before, capture.Lines().size()});
+    }
+    return ok;
+}
+
+// A chunk's four tile maps: active, bg, bg2, fg.
+std::vector<TileMap*> MapsOf(const Object& chunk) {
+    std::vector<TileMap*> maps;
+    for (auto& b : chunk.behaviours())
+        if (auto* m = dynamic_cast<TileMap*>(b.get())) maps.push_back(m);
+    return maps;
+}
+
+// Text ----------------------------------------------------------------------------------------------
+
+void PrintChunk(const Built& b, const std::vector<std::string>& lines) {
+    const Object& chunk = *b.chunk;
+    const TileMap& m = *MapsOf(chunk).front();
+    float length = LevelController::ChunkLength(m);
+    std::cout << chunk.name << "  " << m.width << "x" << m.height << "  difficulty " << m.difficulty
+              << "  entrance (" << Fixed(m.entrancePosition.x) << ", " << Fixed(m.entrancePosition.y)
+              << ")  exit (" << Fixed(m.exitPosition.x) << ", " << Fixed(m.exitPosition.y) << ")  L "
+              << Fixed(length) << "  doves " << m.birdsPosition.size() << "\n";
+    if (!m.birdsPosition.empty()) {
+        std::cout << "  dove slots:";
+        for (const Vec3& s : m.birdsPosition) std::cout << " (" << Fixed(s.x) << ", " << Fixed(s.y) << ")";
+        std::cout << "\n";
+    }
+    for (std::size_t l = b.firstLine; l < b.endLine; ++l) std::cout << "  " << lines[l] << "\n";
+}
+
+void PrintBands(std::size_t chunks, const int (&bandCounts)[4]) {
+    std::cout << chunks << " chunks; bands:";
+    for (int b = 0; b < 4; ++b) std::cout << "  " << kBands[b].low << "-" << kBands[b].high << ": " << bandCounts[b];
+    std::cout << "\n";
+}
+
+// JSON ----------------------------------------------------------------------------------------------
+
+nlohmann::json ChunkJson(const Object& chunk) {
+    std::vector<TileMap*> maps = MapsOf(chunk);
+    const TileMap& m = *maps.front();
+    nlohmann::json slots = nlohmann::json::array();
+    for (const Vec3& s : m.birdsPosition) slots.push_back({Round(s.x), Round(s.y), Round(s.z)});
+    nlohmann::json layers;
+    const char* names[] = {"active", "bg", "bg2", "fg"};
+    for (int l = 0; l < 4; ++l) layers[names[l]] = Layer(*maps[l]);
+    return {{"name", chunk.name},
+            {"w", m.width},
+            {"h", m.height},
+            {"difficulty", m.difficulty},
+            {"entrance", {Round(m.entrancePosition.x), Round(m.entrancePosition.y)}},
+            {"exit", {Round(m.exitPosition.x), Round(m.exitPosition.y)}},
+            {"length", Round(LevelController::ChunkLength(m))},
+            {"doveSlots", slots},
+            {"layers", layers}};
+}
+
+// PNG -----------------------------------------------------------------------------------------------
+
+// The chunk drawn with its dove slots, entrance and exit marked, as NN_name.png; false when it cannot be written.
+bool WriteChunkPng(const Object& chunk, std::size_t index, const std::string& pngDir) {
+    const TileMap& m = *MapsOf(chunk).front();
+    std::error_code ec;
+    std::filesystem::create_directories(pngDir, ec);
+    Canvas canvas(m);
+    canvas.Draw(chunk);
+    for (const Vec3& s : m.birdsPosition) canvas.Mark(s.xy(), 0xffffffffu, 2);
+    canvas.Mark(m.entrancePosition, 0xff1f1f1fu, 7);
+    canvas.Mark(m.exitPosition, 0xffa1cfc4u, 7);
+    char prefix[24];
+    std::snprintf(prefix, sizeof prefix, "%02zu_", index + 1);
+    auto out = std::filesystem::path(pngDir) / (prefix + SafeName(chunk.name) + ".png");
+    if (canvas.Save(out)) return true;
+    std::cerr << "soarloop chunks: cannot write " << out.string() << "\n";
+    return false;
+}
+
+}  // namespace
+
+int ChunksTool::Main(const std::vector<std::string>& args, const char* argv0) {
+    ToolOptions o;
+    if (auto status = ParseArgs(args, o)) return *status;
     std::string error;
-    auto data = App::FindDataDir(dataDir, argv0, error);
+    auto data = App::FindDataDir(o.dataDir, argv0, error);
     if (!data) {
         std::cerr << "soarloop chunks: " << error << "\n";
         return 1;
     }
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(o.file, std::ios::binary);
     if (!in) {
-        std::cerr << "soarloop chunks: cannot read " << file << "\n";
+        std::cerr << "soarloop chunks: cannot read " << o.file << "\n";
         return 1;
     }
     std::stringstream ss;
@@ -269,40 +393,8 @@ int ChunksTool::Main(const std::vector<std::string>& args, const char* argv0) {
     {
         Runtime runtime(ro);
         Log::Capture capture;
-        TemplateLibrary library;
-        bool ok = runtime.resources().LoadSprites(error) &&
-                  library.Load(runtime.resources(), TemplateLibrary::kPath, error);
-        LevelController level;
-        level.tilePrefabs = library.templates;
-
-        pugi::xml_document doc;
-        std::vector<pugi::xml_node> nodes;
-        if (ok) ok = ParseChunkDocument(text, file, doc, error);
-        if (ok) {
-            nodes = FindLevelNodes(doc);
-            if (nodes.empty()) {
-                error = file + ": no <level> element";
-                ok = false;
-            }
-        }
-        struct Built {
-            std::unique_ptr<Object> chunk;
-            std::size_t firstLine, endLine;
-        };
         std::vector<Built> built;
-        ChunkFileBudget budget;
-        for (std::size_t i = 0; ok && i < nodes.size(); ++i) {
-            std::size_t before = capture.Lines().size();
-            std::string why;
-            auto chunk = level.CreateChunk(nodes[i], why);
-            if (!chunk || !budget.Add(*chunk, why)) {
-                error = file + ": " + DescribeChunk(nodes[i], static_cast<int>(i)) + ": " + why;
-                ok = false;
-                break;
-            }
-            built.push_back({std::move(chunk), before, capture.Lines().size()});
-        }
-        if (!ok) {
+        if (!BuildChunks(text, o.file, runtime, capture, built, error)) {
             std::cerr << "soarloop chunks: " << error << "\n";
             status = 1;
         } else {
@@ -310,70 +402,18 @@ int ChunksTool::Main(const std::vector<std::string>& args, const char* argv0) {
             int bandCounts[4] = {};
             nlohmann::json list = nlohmann::json::array();
             // What the template table said before any chunk was read.
-            if (!json && !built.empty())
+            if (!o.json && !built.empty())
                 for (std::size_t l = 0; l < built.front().firstLine; ++l) std::cout << lines[l] << "\n";
             for (std::size_t i = 0; i < built.size(); ++i) {
-                Object& chunk = *built[i].chunk;
-                std::vector<TileMap*> maps;
-                for (auto& b : chunk.behaviours())
-                    if (auto* m = dynamic_cast<TileMap*>(b.get())) maps.push_back(m);
-                TileMap& m = *maps.front();
+                const TileMap& m = *MapsOf(*built[i].chunk).front();
                 for (int b = 0; b < 4; ++b)
                     if (m.difficulty >= kBands[b].low && m.difficulty <= kBands[b].high) ++bandCounts[b];
-                float length = LevelController::ChunkLength(m);
-                if (json) {
-                    nlohmann::json slots = nlohmann::json::array();
-                    for (const Vec3& s : m.birdsPosition) slots.push_back({Round(s.x), Round(s.y), Round(s.z)});
-                    nlohmann::json layers;
-                    const char* names[] = {"active", "bg", "bg2", "fg"};
-                    for (int l = 0; l < 4; ++l) layers[names[l]] = Layer(*maps[l]);
-                    list.push_back({{"name", chunk.name},
-                                    {"w", m.width},
-                                    {"h", m.height},
-                                    {"difficulty", m.difficulty},
-                                    {"entrance", {Round(m.entrancePosition.x), Round(m.entrancePosition.y)}},
-                                    {"exit", {Round(m.exitPosition.x), Round(m.exitPosition.y)}},
-                                    {"length", Round(length)},
-                                    {"doveSlots", slots},
-                                    {"layers", layers}});
-                } else {
-                    std::cout << chunk.name << "  " << m.width << "x" << m.height << "  difficulty " << m.difficulty
-                              << "  entrance (" << Fixed(m.entrancePosition.x) << ", " << Fixed(m.entrancePosition.y)
-                              << ")  exit (" << Fixed(m.exitPosition.x) << ", " << Fixed(m.exitPosition.y) << ")  L "
-                              << Fixed(length) << "  doves " << m.birdsPosition.size() << "\n";
-                    if (!m.birdsPosition.empty()) {
-                        std::cout << "  dove slots:";
-                        for (const Vec3& s : m.birdsPosition) std::cout << " (" << Fixed(s.x) << ", " << Fixed(s.y) << ")";
-                        std::cout << "\n";
-                    }
-                    for (std::size_t l = built[i].firstLine; l < built[i].endLine; ++l) std::cout << "  " << lines[l] << "\n";
-                }
-                if (!pngDir.empty()) {
-                    std::error_code ec;
-                    std::filesystem::create_directories(pngDir, ec);
-                    Canvas canvas(m);
-                    canvas.Draw(chunk);
-                    for (const Vec3& s : m.birdsPosition) canvas.Mark(s.xy(), 0xffffffffu, 2);
-                    canvas.Mark(m.entrancePosition, 0xff1f1f1fu, 7);
-                    canvas.Mark(m.exitPosition, 0xffa1cfc4u, 7);
-                    char prefix[24];
-                    std::snprintf(prefix, sizeof prefix, "%02zu_", i + 1);
-                    auto out = std::filesystem::path(pngDir) / (prefix + SafeName(chunk.name) + ".png");
-                    if (!canvas.Save(out)) {
-                        std::cerr << "soarloop chunks: cannot write " << out.string() << "\n";
-                        status = 1;
-                    }
-                }
+                if (o.json) list.push_back(ChunkJson(*built[i].chunk));
+                else PrintChunk(built[i], lines);
+                if (!o.pngDir.empty() && !WriteChunkPng(*built[i].chunk, i, o.pngDir)) status = 1;
             }
-            if (json) {
-                nlohmann::json doc2 = {{"chunks", list}, {"log", lines}};
-                std::cout << doc2.dump() << "\n";
-            } else {
-                std::cout << built.size() << " chunks; bands:";
-                for (int b = 0; b < 4; ++b)
-                    std::cout << "  " << kBands[b].low << "-" << kBands[b].high << ": " << bandCounts[b];
-                std::cout << "\n";
-            }
+            if (o.json) std::cout << nlohmann::json{{"chunks", list}, {"log", lines}}.dump() << "\n";
+            else PrintBands(built.size(), bandCounts);
         }
     }
     std::error_code ec;
