@@ -430,12 +430,12 @@ void LevelController::Start() {
         else Fail(cm->error);
     }
 
-    // 1-2: the pool, and the library hidden.
+    // The follower pool, and the library hidden.
     InitBirdsPool();
     for (Object* c : chunksDef)
         if (c) c->SetActive(false);
 
-    // 3: the opening chunk, whose start marker puts the player and the camera.
+    // The opening chunk, whose start marker puts the player and the camera.
     if (ok) {
         std::string why;
         auto text = resources.LoadText(ChunksManager::kFirstPath);
@@ -449,7 +449,7 @@ void LevelController::Start() {
     }
     if (ok) {
         firstChunk->SetActive(false);
-        // 4-6: the opening copy, 80 chunks by band, laid end to end.
+        // The opening copy, then 80 chunks by difficulty band, laid end to end.
         Object& first = CopyChunk(scene, *firstChunk);
         chunks.push_back(&first);
         for (int i = 0; i < kInitialChunks && ok; ++i) {
@@ -470,7 +470,8 @@ void LevelController::Start() {
         }
     }
 
-    // 7-13.
+    // The level is live: its singleton, the layer pair the bird ignores, its sound, a fresh score, the
+    // background, the ad that waits for the end, and the cover lifting.
     instance = this;
     if (player) {
         int p = player->object().layer;
