@@ -18,9 +18,7 @@ TEST(DovePool, BotRunsFindAFollowerForNearlyEverySlot) {
     for (unsigned seed : {2u, 5u, 13u, 34u, 89u}) {
         test::TempDir prefs;
         total.Add(test::AuditBotRun(seed, 60L * 60, SOARLOOP_DATA_DIR, prefs.path()));
-        GameController::instance = nullptr;
-        LevelController::instance = nullptr;
-        GameServices::ResetForTests();
+        test::ResetSingletons();
     }
     ASSERT_GT(total.all.offered, 120) << "the bot runs reached too few chunks to tell";
     std::ostringstream where;

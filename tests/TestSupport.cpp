@@ -5,6 +5,7 @@
 #include "level/LevelController.h"
 #include "platform/Random.h"
 #include "services/AdsManager.h"
+#include "services/HighScore.h"
 #include "services/Services.h"
 #include "services/ServicesOverlay.h"
 
@@ -16,6 +17,7 @@ void ResetSingletons() {
     LevelController::instance = nullptr;
     AdsManager::instance = nullptr;
     ServicesOverlay::instance = nullptr;
+    HighScore::instance = nullptr;
     // The services, and every class-wide flag of the facade over them.
     Services::Reset();
     Random::Seed(kTestSeed);
