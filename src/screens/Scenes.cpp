@@ -5,6 +5,8 @@
 #include "core/TextLabel.h"
 #include "level/LevelScene.h"
 #include "platform/Runtime.h"
+#include "screens/BirdStore.h"
+#include "screens/HighScoreTable.h"
 #include "screens/IntroController.h"
 #include "screens/LinkScreenController.h"
 #include "screens/SplashController.h"
@@ -206,6 +208,8 @@ void RegisterScenes(Runtime& runtime) {
     runtime.RegisterScene("TitleScreen", BuildTitleStandIn);
     runtime.RegisterScene("Level", BuildLevelScene);
     runtime.RegisterScene("EndScreen", BuildEndScreen);
+    runtime.RegisterScene("BirdStore", BuildBirdStoreScene);
+    runtime.RegisterScene("HighScoreTable", BuildHighScoreTableScene);
     runtime.RegisterScene("PackSelection", BuildPackSelection);
 }
 
