@@ -568,7 +568,7 @@ INSTANTIATE_TEST_SUITE_P(Releases, ButtonPointer,
 TEST(EndToEnd, IntroSplashTitleRunPauseRestartExit) {
     test::TempDir dir;
     // Intro 3 s + cover, splash 3.8 s + cover: the title shows from about frame 460.
-    std::ofstream(dir.path() / "play.txt") << "520 key tap Right\n"   // title -> level
+    std::ofstream(dir.path() / "play.txt") << "520 key tap Enter\n"   // title -> level (its focus starts on play)
                                               "640 key tap Back\n"    // pause before the take-off
                                               "650 key down Right\n"  // moves the focus; must not launch the bird
                                               "700 key up Right\n"

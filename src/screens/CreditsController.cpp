@@ -76,7 +76,7 @@ void CreditsController::Update() {
         return;
     }
     bool panel = PanelUp();
-    bool input = !panel && !panelWasUp_;
+    bool input = !panel && !panelWasUp_ && !echo_.Echo();
     panelWasUp_ = panel;
     if (!input) return;
     UpdateButtons();

@@ -3,6 +3,7 @@
 // way back to the title. Each control is a few sprites whose visibility is switched.
 #include "platform/Object.h"
 #include "screens/Button.h"
+#include "screens/MenuArt.h"
 
 namespace soar {
 
@@ -49,6 +50,7 @@ private:
     Button link_, music_, sfx_, exit_;
     ButtonFocus focus_;
     bool panelWasUp_ = false;
+    menu::ReleaseEcho echo_;
 };
 
 }  // namespace soar

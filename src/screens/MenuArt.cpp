@@ -1,5 +1,6 @@
 #include "screens/MenuArt.h"
 
+#include "platform/Runtime.h"
 #include "screens/Button.h"
 
 namespace soar::menu {
@@ -28,6 +29,15 @@ void Show(Object* o, bool on) {
 
 bool UnderPointer(const Object* o) {
     return Button(const_cast<Object*>(o), {}).IsUnderPointer();
+}
+
+bool ReleaseEcho::Echo() {
+    echoed = false;
+    if (!Button::ReadPointer().released) return false;
+    long now = Time::frameCount();
+    echoed = lastRelease == now - 1 && !Runtime::Get().input().pointerReleased();
+    lastRelease = now;
+    return echoed;
 }
 
 }  // namespace soar::menu

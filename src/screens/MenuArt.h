@@ -17,4 +17,14 @@ void Show(Object* o, bool on);
 /// Whether the primary pointer lies over the object's collider.
 bool UnderPointer(const Object* o);
 
+/// A quick click (down and up before a physics step saw the press) reaches the buttons twice: as the
+/// mouse's release, then as the end of the touch that mirrors the mouse one frame later. The second is
+/// an echo and must not act again.
+struct ReleaseEcho {
+    long lastRelease = -10;
+    bool echoed = false;
+    /// Call once a frame; true when this frame's release is the echo of the last frame's.
+    bool Echo();
+};
+
 }  // namespace soar::menu

@@ -120,7 +120,7 @@ void TitleScreenController::UpdateFocus() {
 void TitleScreenController::Update() {
     if (asyncOp) return;
     bool panel = PanelUp();
-    bool input = !panel && !panelWasUp_;
+    bool input = !panel && !panelWasUp_ && !echo_.Echo();
     panelWasUp_ = panel;
 
     if (input) {
@@ -168,7 +168,18 @@ Routine TitleScreenController::LoadLevel() {
     auto op = asyncOp;
     auto loaded = [op] { return op->isDone; };
     co_await WaitUntil(loaded);
+    LogLoaded();
+}
+
+void TitleScreenController::LogLoaded() {
+    if (loadLogged_) return;
+    loadLogged_ = true;
     Log::Write("Loading complete");
+}
+
+void TitleScreenController::OnDestroy() {
+    // The level takes over in the frame its load ends, before a poll of this screen could see it done.
+    if (asyncOp) LogLoaded();
 }
 
 void TitleScreenController::PressPlay() {
@@ -263,7 +274,7 @@ void TitleScreenController::ChangeDropDownState() {
 }
 
 void TitleScreenController::UpdateDropDownButtons() {
-    bool input = !PanelUp() && !panelWasUp_;
+    bool input = !PanelUp() && !panelWasUp_ && !echo_.echoed;
     Vec3 own = object().position();
     float dropdownY = dropdown ? dropdown->position().y : 0;
     for (std::size_t i = 0; i < dropDownItems.size(); ++i) {

@@ -8,6 +8,7 @@
 #include "platform/Resources.h"
 #include "platform/Runtime.h"
 #include "screens/Button.h"
+#include "screens/MenuArt.h"
 
 namespace soar {
 
@@ -64,6 +65,7 @@ public:
 
     void Start() override;
     void Update() override;
+    void OnDestroy() override;
 
     void UpdateButtons();
     void UpdateCogButton();
@@ -97,6 +99,9 @@ private:
     ButtonFocus focus_;
     std::vector<Button*> focusOrder_;
     bool panelWasUp_ = false;
+    menu::ReleaseEcho echo_;
+    bool loadLogged_ = false;
+    void LogLoaded();
 };
 
 }  // namespace soar
