@@ -563,12 +563,49 @@ INSTANTIATE_TEST_SUITE_P(Releases, ButtonPointer,
                                          PointerCase{{-1, -0.5f}, {0.5f, 0.2f}, true},
                                          PointerCase{{-1, -0.5f}, {-0.9f, -0.5f}, false}));
 
+// A quick click, down and up before a physics step saw it, acts once: the touch that mirrors the mouse
+// stays ended for a frame longer and must not reach the button as a second release.
+struct QuickClickCase {
+    int downFrame;
+    float timeScale;
+};
+
+class ButtonQuickClick : public testing::TestWithParam<QuickClickCase> {};
+
+TEST_P(ButtonQuickClick, ActsOnce) {
+    const QuickClickCase c = GetParam();
+    Game game("Bare");
+    Object* object = nullptr;
+    game.bare = [&](Scene& s) {
+        object = &s.CreateObject("Button");
+        object->AddSpriteRenderer(Runtime::Get().resources().GetSprite("pause_play_0"));
+        object->AddBoxCollider({0.30f, 0.26f}, {}, true);
+    };
+    game.runtime->LoadScene("Bare");
+    game.runtime->ApplySceneChange();
+    Time::setTimeScale(c.timeScale);
+    Button button(object, Runtime::Get().resources().GetSprites("pause_play"));
+    game.Script(std::to_string(c.downFrame) + " mouse down " + game.At({0, 0}) + "\n" +
+                std::to_string(c.downFrame + 1) + " mouse up\n");
+    int acted = 0;
+    for (int i = 0; i < c.downFrame + 8; ++i) {
+        game.Frames();
+        if (button.UpdatePointer()) ++acted;
+    }
+    EXPECT_EQ(acted, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFrameOfTheCycle, ButtonQuickClick,
+                         testing::Values(QuickClickCase{1, 1}, QuickClickCase{2, 1}, QuickClickCase{3, 1},
+                                         QuickClickCase{4, 1}, QuickClickCase{5, 1}, QuickClickCase{6, 1},
+                                         QuickClickCase{2, 0}, QuickClickCase{5, 0}));
+
 // The real binary ---------------------------------------------------------------------------------
 
 TEST(EndToEnd, IntroSplashTitleRunPauseRestartExit) {
     test::TempDir dir;
     // Intro 3 s + cover, splash 3.8 s + cover: the title shows from about frame 460.
-    std::ofstream(dir.path() / "play.txt") << "520 key tap Right\n"   // title -> level
+    std::ofstream(dir.path() / "play.txt") << "520 key tap Enter\n"   // title -> level (its focus starts on play)
                                               "640 key tap Back\n"    // pause before the take-off
                                               "650 key down Right\n"  // moves the focus; must not launch the bird
                                               "700 key up Right\n"

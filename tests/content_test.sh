@@ -19,7 +19,7 @@ while IFS= read -r -d '' wav; do
   same "$wav" "$root/data/${wav#$work/audio/}"
 done < <(find "$work/audio" -name '*.wav' -print0)
 
-for sheet in effects flow followers font pads player services store; do
+for sheet in effects flow followers font pads player services store title; do
   python3 "$root/tools/sprites/make_$sheet.py" "$work/$sheet.txt" >/dev/null
   same "$work/$sheet.txt" "$root/data/sprites/$sheet.txt"
 done

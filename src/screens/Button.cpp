@@ -6,18 +6,10 @@
 namespace soar {
 
 Button::Pointer Button::ReadPointer() {
+    // The primary pointer alone: a finger reaches it through the system's mouse events and a script
+    // through its first finger. Reading the touches too would count the mirrored touch of a click twice.
     const Input& in = Runtime::Get().input();
-    Pointer p{in.pointerHeld(), in.pointerPressed(), in.pointerReleased(), in.pointerPosition()};
-    if (p.held || p.pressed || p.released) return p;
-    for (const Touch& t : in.touches()) {
-        if (t.phase == TouchPhase::Canceled) continue;
-        p.screen = t.position;
-        p.pressed = t.phase == TouchPhase::Began;
-        p.released = t.phase == TouchPhase::Ended;
-        p.held = !p.released;
-        break;
-    }
-    return p;
+    return {in.pointerHeld(), in.pointerPressed(), in.pointerReleased(), in.pointerPosition()};
 }
 
 Vec2 Button::PointerWorld() { return Runtime::Get().scene().camera().ScreenToWorldPoint(ReadPointer().screen); }

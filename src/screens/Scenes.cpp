@@ -6,10 +6,12 @@
 #include "level/LevelScene.h"
 #include "platform/Runtime.h"
 #include "screens/BirdStore.h"
+#include "screens/CreditsController.h"
 #include "screens/HighScoreTable.h"
 #include "screens/IntroController.h"
 #include "screens/LinkScreenController.h"
 #include "screens/SplashController.h"
+#include "screens/TitleScreenController.h"
 #include "screens/SpriteAnimator.h"
 #include "screens/TransitionController.h"
 #include "services/AdsManager.h"
@@ -140,36 +142,6 @@ void BuildSplashScene(Scene& scene) {
     splash.transition = &TransitionController::Create(scene);
 }
 
-// Until the real title screen: the game's name over the sleeping bird; any input starts a run.
-void BuildTitleStandIn(Scene& scene) {
-    scene.camera().orthographicSize = 1.2f;
-    scene.camera().position = {0, 0, -10};
-    scene.camera().backgroundColor = kMid;
-    GameController::Create(scene);
-    AdsManager::Create(scene);
-
-    Decoration(scene, "moon", {1.3f, 0.75f, 5});
-    Decoration(scene, "stars_3", {-1.5f, 0.8f, 6});
-    Decoration(scene, "stars_2", {1.7f, 0.1f, 6});
-    Decoration(scene, "background_clouds_5", {-1.4f, 0.2f, 4});
-    Decoration(scene, "background_clouds_2", {0.9f, 0.35f, 4});
-    for (int i = -2; i <= 2; ++i) {
-        bool edge = i == -2 || i == 2;
-        Decoration(scene, edge ? (i < 0 ? "rock_9" : "rock_3") : "rock_1", {i * 0.16f, -0.5f, 1});
-        Decoration(scene, edge ? (i < 0 ? "rock_8" : "rock_2") : "rock_0", {i * 0.16f, -0.66f, 1});
-    }
-    Looping(scene, "chair", "chair_idle", 6, {0, -0.34f, 1});
-    Looping(scene, "dream", "sleep_particle", 3, {0.1f, -0.18f, 0});
-
-    Text(scene, "title", "SOARLOOP", {0, 0.62f, -1}, kBlack, 3);
-    Text(scene, "hint", "press any key to fly", {0, -0.86f, -1}, kLight);
-
-    auto& link = scene.CreateObject("TitleScreen").AddBehaviour<LinkScreenController>();
-    link.nextScene = "Level";
-    link.music = GameController::BackgroundMusic::BackgroundMusic1;
-    link.transition = &TransitionController::Create(scene);
-}
-
 // The tenth finish of a pack: a word of praise, then back to the title.
 void BuildEndScreen(Scene& scene) {
     scene.camera().orthographicSize = 1.2f;
@@ -205,7 +177,8 @@ void BuildPackSelection(Scene& scene) {
 void RegisterScenes(Runtime& runtime) {
     runtime.RegisterScene("Intro", BuildIntroScene);
     runtime.RegisterScene("Splash", BuildSplashScene);
-    runtime.RegisterScene("TitleScreen", BuildTitleStandIn);
+    runtime.RegisterScene("TitleScreen", TitleScreenController::BuildScene);
+    runtime.RegisterScene("Credits", CreditsController::BuildScene);
     runtime.RegisterScene("Level", BuildLevelScene);
     runtime.RegisterScene("EndScreen", BuildEndScreen);
     runtime.RegisterScene("BirdStore", BuildBirdStoreScene);

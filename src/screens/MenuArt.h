@@ -1,0 +1,20 @@
+#pragma once
+// Small builders the menu screens share: a sprite object, and a control whose trigger fits its sprite.
+#include <string>
+
+#include "platform/Object.h"
+#include "platform/Resources.h"
+#include "platform/Scene.h"
+
+namespace soar::menu {
+
+/// An object drawing `sprite` at `at` (nullptr sprite: an empty renderer).
+Object& SpriteObject(Scene& scene, const std::string& name, const Sprite* sprite, Vec3 at);
+/// A sprite object with a trigger box over exactly what the sprite draws, pivot included.
+Object& Control(Scene& scene, const std::string& name, const Sprite* sprite, Vec3 at);
+/// Shows or hides what an object draws, keeping its collider live.
+void Show(Object* o, bool on);
+/// Whether the primary pointer lies over the object's collider.
+bool UnderPointer(const Object* o);
+
+}  // namespace soar::menu
