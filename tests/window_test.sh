@@ -4,6 +4,8 @@ set -euo pipefail
 game="$1"
 data="$2"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$here/require.sh"
+require xvfb-run Xvfb xauth python3
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 shot="$work/window.png"
