@@ -81,6 +81,7 @@ protected:
         solid->AddBoxCollider({0.16f, 0.16f});
         auto bird = std::make_shared<Object>("bird");
         bird->tag = "Bird";
+        if (!templateError.empty()) level->Fail(templateError);
         level->tilePrefabs = {solid, bird, std::make_shared<Object>("entrance"), std::make_shared<Object>("exit"),
                               std::make_shared<Object>("start_right")};
         auto dove = std::make_shared<Object>("dove");
@@ -95,6 +96,7 @@ protected:
         p.layer = 8;
         level->player = &p.AddBehaviour<PlayerController>();
         level->player->enabled = false;
+        level->player->level = level;
         Object& cam = s.CreateObject("Camera");
         cam.setPosition({3, 3, -10});
         level->camera = &cam.AddBehaviour<CameraController>();
@@ -113,6 +115,8 @@ protected:
     }
 
     test::TempDir data, prefs;
+    /// Set before Open: the scene's template table failed to load.
+    std::string templateError;
     SpriteArray coverIn, coverOut;
     std::unique_ptr<Runtime> runtime;
     LevelController* level = nullptr;
@@ -278,6 +282,46 @@ TEST_P(LevelBroken, LogsOneMessageAndShowsNothing) {
     std::replace(shown.begin(), shown.end(), '\n', ' ');
     EXPECT_NE(shown.find("The level cannot be built."), std::string::npos) << shown;
     EXPECT_NE(shown.find(GetParam().mentions[0]), std::string::npos) << shown;
+    EXPECT_EQ(runtime->exitStatus(), 1);
+    runtime->Quit(0);  // closing the window does not turn the failure into success
+    EXPECT_EQ(runtime->exitStatus(), 1);
+}
+
+struct TakeOffCase {
+    const char* name;
+    std::string library;
+    PlayerController::PlayerState after;
+};
+
+class LevelTakeOff : public LevelRun, public testing::WithParamInterface<TakeOffCase> {};
+
+TEST_P(LevelTakeOff, OnlyABuiltLevelLetsTheBirdTakeOff) {
+    Open(GetParam().library);
+    level->player->enabled = true;
+    Frames(40);  // the reveal ends
+    ASSERT_EQ(transition->state, TransitionController::State::None);
+    runtime->input().SetKey(Key::Right, true);
+    Frames(30);
+    EXPECT_EQ(level->player->state, GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LevelTakeOff,
+    testing::Values(TakeOffCase{"Built", Library({0, 3, 4, 5, 7, 10}), PlayerController::PlayerState::Flying},
+                    TakeOffCase{"NotBuilt", "chunks, not XML", PlayerController::PlayerState::WaitingForStart}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LevelRun, ATemplateTableThatDidNotLoadBuildsNothingAndFloodsNothing) {
+    templateError = "templates/tiles: not valid JSON";
+    Log::Capture capture;
+    Open();
+    Frames(30);
+    EXPECT_EQ(level->loadError, templateError);
+    EXPECT_EQ(Count(capture, "Level cannot be built: templates/tiles: not valid JSON"), 1);
+    EXPECT_EQ(Count(capture, "Cannot find: "), 0);
+    EXPECT_TRUE(level->chunks.empty());
+    EXPECT_EQ(runtime->exitStatus(), 1);
+    ASSERT_NE(notice->object().FindChild("message"), nullptr);
 }
 
 TEST(LevelErrorNoticeWrap, BreaksAtSpacesWithinTheWidth) {

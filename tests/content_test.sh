@@ -4,6 +4,8 @@
 set -euo pipefail
 audiogen="$1"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$root/tests/require.sh"
+require python3
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 stale=0

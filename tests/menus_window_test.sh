@@ -5,6 +5,11 @@ set -euo pipefail
 game="$1"
 data="$2"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$here/require.sh"
+require xvfb-run Xvfb xauth python3
+# Windowed runs load the system's GL driver, which unloads at exit with allocations LeakSanitizer
+# cannot name (see window_test.sh).
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/prefs"

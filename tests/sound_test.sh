@@ -4,6 +4,8 @@
 set -euo pipefail
 game="$1"
 data="$2"
+source "$(dirname "${BASH_SOURCE[0]}")/require.sh"
+require python3
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 

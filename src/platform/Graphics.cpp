@@ -46,7 +46,12 @@ const char* kBindingKeys[] = {
 
 Graphics::Graphics(const std::string& title, int width, int height, bool headless, bool fullscreen)
     : headless_(headless), fullscreen_(fullscreen) {
-    if (headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (headless) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        // The software renderer draws the hidden window; backing it with GL would only load the
+        // system's GL libraries, which unload at exit with their allocations unfreed.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     SDL_SetHint(SDL_HINT_APP_NAME, title.c_str());
     Uint32 systems = SDL_INIT_VIDEO | SDL_INIT_EVENTS | (headless ? 0u : SDL_INIT_GAMECONTROLLER);
