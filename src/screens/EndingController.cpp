@@ -437,9 +437,9 @@ EndingController& EndingController::Create(Scene& scene, LevelController& level)
     e.leaderboardButton = MakeButton(panel, "Leaderboard", "end_leaderboard", {-1.215f, 0.095f, z});
     e.shopButton = MakeButton(panel, "Shop", "end_shop", {-0.75f, 0.095f, z});
     e.quenlixButton = MakeButton(panel, "MoreGames", "end_more", {1.55f, -0.48f, z});
-    e.webBarButton = MakeButton(panel, "WebBar", "end_webbar", {-1.1f, -0.48f, z}, false);
-    e.playStoreButton = MakeButton(*e.webBarButton.object, "PlayStore", "end_playstore", {1.1f, 0, -0.01f});
-    e.itunesButton = MakeButton(*e.webBarButton.object, "AppStore", "end_itunes", {1.58f, 0, -0.01f});
+    e.webBarButton = MakeButton(panel, "WebBar", "end_webbar", {-1.25f, -0.36f, z}, false);
+    e.playStoreButton = MakeButton(*e.webBarButton.object, "PlayStore", "end_playstore", {-0.35f, -0.21f, -0.01f});
+    e.itunesButton = MakeButton(*e.webBarButton.object, "AppStore", "end_itunes", {0.15f, -0.21f, -0.01f});
     e.notificationBubble = &Child(*e.shopButton.object, "UnlockBubble", "end_bubble", {-0.1138088f, 0.2773622f, -0.9f});
     e.notificationBubble->SetActive(false);
 
