@@ -24,6 +24,9 @@ namespace {
 
 
 constexpr float kLabelDepth = 0.8f;
+constexpr float kFocusDepth = 1.2f;
+// The new-best badge sits on the score's top-right corner; the label's digits hang down from its y.
+constexpr float kBadgeRise = 0.07f;
 
 GameController* Game() { return GameController::instance; }
 
@@ -90,7 +93,7 @@ void EndingController::ShowEnding() {
         game->SetBestScore(n);
         if (bestNewScore && score) {
             Vec3 s = score->object().position();
-            bestNewScore->setPosition({s.x + score->labelSize * 0.5f + 0.05f, s.y + 0.4f, s.z - 1});
+            bestNewScore->setPosition({s.x + score->labelSize * 0.5f + 0.05f, s.y + kBadgeRise, s.z - 1});
             bestNewScore->SetActive(true);
         }
         audio->clip = newBestScoreSfx;
@@ -154,7 +157,7 @@ void EndingController::ShowEnding() {
         if (b->object && b->object->activeInHierarchy()) focus.buttons.push_back(b);
     focus.focused = 0;
     if (object().scene()) {
-        focus.z = object().position().z - 4;
+        focus.z = object().position().z - kFocusDepth;
         focus.Build(*object().scene());
         for (Object* c : focus.corners())
             if (c->renderer() && !c->renderer()->sprite) c->renderer()->sprite = res.GetSprite("end_focus_corner");
@@ -203,7 +206,7 @@ void EndingController::Slide() {
         p.label->object().setPosition(panel + Vec3{at.x, at.y, -kLabelDepth});
     }
     if (focus.built()) {
-        focus.z = panel.z - 4;
+        focus.z = panel.z - kFocusDepth;
         focus.Place();
     }
 }
@@ -418,12 +421,16 @@ EndingController& EndingController::Create(Scene& scene, LevelController& level)
 
     const float z = -0.1f;
     Caption(panel, "ScoreCaption", "SCORE", {0, 0.64f, z}, A::Center);
-    Caption(panel, "TotalCaption", "TOTAL", {0.33f, 0.58f, z}, A::Left);
+    Caption(panel, "TotalCaption", "TOTAL", {0.31f, 0.29f, z}, A::Left);
     e.bestLabel = &Caption(panel, "BestCaption", "BEST", {0.97f, 0.45f, z}, A::Left).object();
     // The labels and the badge ride with the panel: shown and hidden with it.
-    e.score = &Number(panel, "Score", 1.5f, A::Center);
+    // Authored where the phone layout puts them, so that the badge finds the score before the first slide.
+    e.score = &Number(panel, "Score", 2, A::Center);
+    e.score->object().setLocalPosition({0, 0.48f, -kLabelDepth});
     e.totalDoveCount = &Number(panel, "TotalDoves", 1, A::Left);
+    e.totalDoveCount->object().setLocalPosition({0.3116159f, 0.43f, -kLabelDepth});
     e.bestScore = &Number(panel, "BestScore", 1, A::Center);
+    e.bestScore->object().setLocalPosition({1.92f, 0.23f, -kLabelDepth});
     Object& badge = Child(panel, "NewBest", "end_badge", {0, 0, z});
     badge.SetActive(false);
     e.bestNewScore = &badge;

@@ -97,9 +97,6 @@ def panel():
     # the best score's slot on the right
     c.rect(294, 32, 412, 66, '1')
     c.rect(295, 33, 411, 65, '0')
-    # a dotted rule between the run's score and the total
-    for y in range(14, 52, 3):
-        c.set(236, y, '1')
     return c.rows()
 
 
@@ -245,7 +242,7 @@ def sprites():
         rows = counter_digit(d, False)
         out.append((f'hud_digit_light_{d}', rows, (len(rows[0]), 0)))
     out.append(('hud_best', best_marker(), None))
-    out.append(('end_badge', badge(), None))
+    out.append(('end_badge', badge(), (0, 7)))
     out.append(('end_overlay', ['WWWW'] * 4, None))
     out.append(('end_panel', panel(), (210, 75)))
     out.append(('end_mobile_bar', bar(170, 40), None))
