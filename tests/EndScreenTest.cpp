@@ -9,15 +9,22 @@
 #include "core/GameController.h"
 #include "core/NumberLabel.h"
 #include "level/LevelController.h"
+#include "platform/InputScript.h"
 #include "platform/Preferences.h"
 #include "platform/Runtime.h"
 #include "platform/Settings.h"
 #include "screens/DovesCounterController.h"
 #include "screens/EndingController.h"
+#include "services/AdsManager.h"
 #include "services/GameServices.h"
 
 namespace soar {
 namespace {
+
+// Frames as a window runs them: 1/60 s each, five physics steps in six frames.
+void Frames(test::HeadlessGame& game, int n = 1) {
+    for (int i = 0; i < n; ++i) game.runtime->Frame(1.0 / 60.0);
+}
 
 struct CounterCase {
     int number;
@@ -35,9 +42,9 @@ TEST_P(CounterDigits, LaysTheRunsCountOutLightAndCentredUnderTheTop) {
             counter = &DovesCounterController::Create(s);
         },
         true);
-    game.Step();
+    Frames(game);
     GameController::instance->doveCollectedInLevel = c.number;
-    game.Step();
+    Frames(game);
     std::vector<std::string> shown;
     float left = 1e9f, right = -1e9f;
     for (auto it = counter->figures.rbegin(); it != counter->figures.rend(); ++it) {
@@ -69,24 +76,24 @@ TEST(CounterBestMarker, BlinksFromOnePastTheBestAndOnlyThen) {
             counter = &DovesCounterController::Create(s);
         },
         true);
-    game.Step();
+    Frames(game);
     ASSERT_EQ(counter->bestScore, 25);
     GameController::instance->doveCollectedInLevel = 25;
-    game.Step(5);
+    Frames(game, 5);
     EXPECT_EQ(counter->bestDisplayCount, -1);
     GameController::instance->doveCollectedInLevel = 26;
-    game.Step();
+    Frames(game);
     // Armed at 140 and counted once in the same frame; 140 has bit 3 set, so it starts hidden.
     EXPECT_EQ(counter->bestDisplayCount, 139);
     EXPECT_FALSE(counter->best->activeSelf());
     int shownFrames = 0;
     for (int i = 0; i < 139; ++i) {
-        game.Step();
+        Frames(game);
         if (counter->best->activeSelf()) ++shownFrames;
     }
     EXPECT_GT(shownFrames, 0);
     GameController::instance->doveCollectedInLevel = 27;
-    game.Step(3);
+    Frames(game, 3);
     EXPECT_EQ(counter->bestDisplayCount, -1);
     EXPECT_FALSE(counter->best->activeSelf());
 }
@@ -117,7 +124,7 @@ TEST_P(EndScreenSaves, SavesTheRunAndReportsItsAchievements) {
             ending = &EndingController::Create(s, s.CreateObject("Level").AddBehaviour<LevelController>());
         },
         true);
-    game.Step();
+    Frames(game);
     GameController::instance->doveCollectedInLevel = c.run;
     ending->ShowEnding();
     ending->ShowEnding();  // once per run, whoever calls again
@@ -146,6 +153,58 @@ INSTANTIATE_TEST_SUITE_P(
                     EndCase{"ios", 0, 990, 100, 19, true, {"achievement_bird_collector_100", "achievement_bird_collector_1000"}},
                     EndCase{"web", 3, 1, 0, 120, true,
                             {"achievement_bird_collector_100", "achievement_i_dove_it_20", "achievement_i_dove_it_100"}}));
+
+// The ad scheduler hears of the end of a run when the panel shows, and of play-again when it is
+// pressed; each decides by its display mode.
+struct AdCase {
+    AdsManager::AdsDisplayMode mode;
+    int afterShow, afterPlay;
+};
+
+class EndScreenAds : public testing::TestWithParam<AdCase> {};
+
+TEST_P(EndScreenAds, AskTheSchedulerAtTheMomentsOfItsMode) {
+    const AdCase c = GetParam();
+    EndingController* ending = nullptr;
+    LevelController* level = nullptr;
+    test::HeadlessGame game(
+        [&](Scene& s) {
+            GameController::Create(s);
+            AdsManager::Create(s);
+            level = &s.CreateObject("Level").AddBehaviour<LevelController>();
+            ending = &EndingController::Create(s, *level);
+        },
+        true);
+    Frames(game);
+    ASSERT_NE(AdsManager::instance, nullptr);
+    AdsManager::instance->displayMode = c.mode;
+    AdsManager::instance->endOfGameCount = 0;
+    ending->ShowEnding();
+    EXPECT_EQ(AdsManager::instance->endOfGameCount, c.afterShow);
+    Frames(game, 60);  // the panel has slid in
+    EXPECT_FALSE(level->finishing);
+
+    Object& play = *ending->playButton.object;
+    Vec2 at = game.scene().camera().WorldToScreenPoint({play.position().x, play.position().y});
+    int h = game.runtime->screenHeight();
+    long f = game.runtime->frameCount();
+    std::string error;
+    auto script = InputScript::Parse(std::to_string(f + 1) + " mouse down " + std::to_string(at.x) + " " +
+                                         std::to_string(h - at.y) + "\n" + std::to_string(f + 3) + " mouse up\n",
+                                     error);
+    ASSERT_TRUE(script) << error;
+    game.runtime->SetInputScript(*script);
+    Frames(game, 2);
+    EXPECT_EQ(play.renderer()->sprite, ending->playButton.frames[1]);  // held over it: pressed
+    EXPECT_EQ(AdsManager::instance->endOfGameCount, c.afterShow);
+    Frames(game, 1);
+    EXPECT_TRUE(level->finishing);  // released over it: the level reloads behind the cover
+    EXPECT_EQ(AdsManager::instance->endOfGameCount, c.afterPlay);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, EndScreenAds,
+                         testing::Values(AdCase{AdsManager::AdsDisplayMode::OnEndScreen, 1, 1},
+                                         AdCase{AdsManager::AdsDisplayMode::OnRestart, 0, 1}));
 
 TEST(EndScreenShare, TheMessageNamesTheRunAndTheDownloadPage) {
     test::HeadlessGame game;
