@@ -282,7 +282,8 @@ void EndingController::UpdateButtons() {
         return;
     }
     if (in.GetKeyDown(Key::Back)) {
-        if (level) level->Exit();
+        // Back leaves for the title; a build without one stays on the panel rather than behind the cover.
+        if (level && Runtime::Get().HasScene("TitleScreen")) level->Exit();
         return;
     }
     int chosen = focus.Update();
@@ -422,7 +423,7 @@ EndingController& EndingController::Create(Scene& scene, LevelController& level)
     const float z = -0.1f;
     Caption(panel, "ScoreCaption", "SCORE", {0, 0.64f, z}, A::Center);
     Caption(panel, "TotalCaption", "TOTAL", {0.31f, 0.29f, z}, A::Left);
-    e.bestLabel = &Caption(panel, "BestCaption", "BEST", {0.97f, 0.45f, z}, A::Left).object();
+    e.bestLabel = &Caption(panel, "BestCaption", "BEST", {0.97f, 0.25f, z}, A::Left).object();
     // The labels and the badge ride with the panel: shown and hidden with it.
     // Authored where the phone layout puts them, so that the badge finds the score before the first slide.
     e.score = &Number(panel, "Score", 2, A::Center);
@@ -444,9 +445,9 @@ EndingController& EndingController::Create(Scene& scene, LevelController& level)
     e.leaderboardButton = MakeButton(panel, "Leaderboard", "end_leaderboard", {-1.215f, 0.095f, z});
     e.shopButton = MakeButton(panel, "Shop", "end_shop", {-0.75f, 0.095f, z});
     e.quenlixButton = MakeButton(panel, "MoreGames", "end_more", {1.55f, -0.48f, z});
-    e.webBarButton = MakeButton(panel, "WebBar", "end_webbar", {-1.25f, -0.36f, z}, false);
-    e.playStoreButton = MakeButton(*e.webBarButton.object, "PlayStore", "end_playstore", {-0.35f, -0.21f, -0.01f});
-    e.itunesButton = MakeButton(*e.webBarButton.object, "AppStore", "end_itunes", {0.15f, -0.21f, -0.01f});
+    e.webBarButton = MakeButton(panel, "WebBar", "end_webbar", {-1.25f, -0.3f, z}, false);
+    e.playStoreButton = MakeButton(*e.webBarButton.object, "PlayStore", "end_playstore", {-0.35f, -0.19f, -0.01f});
+    e.itunesButton = MakeButton(*e.webBarButton.object, "AppStore", "end_itunes", {0.15f, -0.19f, -0.01f});
     e.notificationBubble = &Child(*e.shopButton.object, "UnlockBubble", "end_bubble", {-0.1138088f, 0.2773622f, -0.9f});
     e.notificationBubble->SetActive(false);
 
