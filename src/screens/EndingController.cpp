@@ -159,8 +159,6 @@ void EndingController::ShowEnding() {
     if (object().scene()) {
         focus.z = object().position().z - kFocusDepth;
         focus.Build(*object().scene());
-        for (Object* c : focus.corners())
-            if (c->renderer() && !c->renderer()->sprite) c->renderer()->sprite = res.GetSprite("end_focus_corner");
     }
 }
 
@@ -253,8 +251,9 @@ void EndingController::UpdateButtons() {
         notificationBubble->setLocalPosition({-0.1138088f, y, -0.9000001f});
     }
 
-    const bool released = in.pointerReleased();
-    const bool touching = in.pointerHeld() || released;
+    const Button::Pointer pointer = Button::ReadPointer();
+    const bool released = pointer.released;
+    const bool touching = pointer.held || released;
     std::vector<Button*> buttons = ordered();
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         Button& b = *buttons[i];

@@ -220,19 +220,6 @@ def bubble():
     return c.rows()
 
 
-def focus_corner():
-    return [
-        '3333333.',
-        '3000003.',
-        '30333333',
-        '303.....',
-        '303.....',
-        '303.....',
-        '333.....',
-        '........',
-    ]
-
-
 def sprites():
     out = []
     for d in range(10):
@@ -249,7 +236,6 @@ def sprites():
     out.append(('end_friends_panel', bar(150, 90), None))
     out.append(('end_row_highlight', ['W' * 140] * 10, None))
     out.append(('end_bubble', bubble(), (7, 15)))
-    out.append(('end_focus_corner', focus_corner(), (0, 0)))
     buttons = [
         ('end_play', ICON_PLAY, 56, 32),
         ('end_play_large', ICON_PLAY, 96, 40),
