@@ -280,11 +280,7 @@ void EndingController::UpdateButtons() {
         if (!tableUp && level) level->Restart();
         return;
     }
-    if (in.GetKeyDown(Key::Back)) {
-        // Back leaves for the title; a build without one stays on the panel rather than behind the cover.
-        if (level && Runtime::Get().HasScene("TitleScreen")) level->Exit();
-        return;
-    }
+    // Back is the pause controller's: with the panel up it leaves for the title.
     int chosen = focus.Update();
     if (chosen < 0 || chosen >= static_cast<int>(focus.buttons.size())) return;
     Button* pick = focus.buttons[chosen];
