@@ -382,7 +382,7 @@ TEST_F(LevelStreaming, DoveCollectedCountsForTheRunAndThenTellsTheCounter) {
     GameController::instance->doveCollectedInLevel = 4;
     LevelController::DoveCollected();
     EXPECT_EQ(GameController::instance->doveCollectedInLevel, 5);
-    EXPECT_EQ(counter.shown, 5);
+    EXPECT_EQ(counter.number, 5);
     LevelController::instance = nullptr;
 }
 

@@ -21,9 +21,17 @@ while IFS= read -r -d '' wav; do
   same "$wav" "$root/data/${wav#$work/audio/}"
 done < <(find "$work/audio" -name '*.wav' -print0)
 
-for sheet in effects flow followers font pads player services store title; do
+# Every committed sheet has its generator; tiles.txt comes with the tile table below.
+for committed in "$root"/data/sprites/*.txt; do
+  sheet="$(basename "$committed" .txt)"
+  [ "$sheet" = tiles ] && continue
+  if [ ! -f "$root/tools/sprites/make_$sheet.py" ]; then
+    echo "no generator for data/sprites/$sheet.txt"
+    stale=1
+    continue
+  fi
   python3 "$root/tools/sprites/make_$sheet.py" "$work/$sheet.txt" >/dev/null
-  same "$work/$sheet.txt" "$root/data/sprites/$sheet.txt"
+  same "$work/$sheet.txt" "$committed"
 done
 python3 "$root/tools/sprites/make_tiles.py" "$work/tiles.txt" "$work/tiles.json" >/dev/null
 same "$work/tiles.txt" "$root/data/sprites/tiles.txt"

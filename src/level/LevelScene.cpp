@@ -23,11 +23,11 @@ void BuildLevelScene(Scene& scene) {
     scene.CreateObject("ChunksManager").AddBehaviour<ChunksManager>();
 
     auto& transition = TransitionController::Create(scene);
-    auto& doves = scene.CreateObject("DovesCounter").AddBehaviour<DovesCounterController>();
-    auto& ending = scene.CreateObject("Ending").AddBehaviour<EndingController>();
+    auto& doves = DovesCounterController::Create(scene);
 
     Object& levelObject = scene.CreateObject("Level");
     auto& level = levelObject.AddBehaviour<LevelController>();
+    auto& ending = EndingController::Create(scene, level);
     level.transition = &transition;
     level.dovesCounter = &doves;
     level.endingController = &ending;

@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "level/LevelController.h"
 #include "platform/Runtime.h"
 #include "player/PlayerController.h"
+#include "screens/EndingController.h"
 
 namespace soar {
 
@@ -33,6 +35,9 @@ void AutoPilot::FixedUpdate() {
     if (player->getState() != State::Flying) {
         input.SetKey(Key::Left, false);
         input.SetKey(Key::Right, false);
+        // Once the end panel has come to rest, play again as a player would: a tap of the space key.
+        EndingController* ending = player->level ? player->level->endingController : nullptr;
+        if (ending && ending->shown && ending->newBestScoreSoundPlayed) input.SetKey(Key::Space, !input.GetKey(Key::Space));
         return;
     }
     if (++sincePlan_ >= replanSteps || cursor_ >= plan_.size()) {

@@ -1,14 +1,81 @@
 #pragma once
-// The end of a run inside the level scene.
+// The panel that closes a run: it saves the run's results, reports them to the games service and
+// slides down over a darkening overlay with play-again, share, leaderboard and shop buttons.
+#include <string>
+#include <vector>
+
+#include "platform/Math.h"
 #include "platform/Object.h"
+#include "platform/Resources.h"
+#include "screens/Button.h"
 
 namespace soar {
 
+class LevelController;
+class NumberLabelComponent;
+class TextLabel;
+
 class EndingController : public BehaviourOf<EndingController> {
 public:
+    LevelController* level = nullptr;
+    Object* overlay = nullptr;
+    NumberLabelComponent* score = nullptr;
+    NumberLabelComponent* bestScore = nullptr;
+    NumberLabelComponent* totalDoveCount = nullptr;
+    Object* bestNewScore = nullptr;
+    Object* bestLabel = nullptr;
+    /// The online table of the web layout; not built yet, so the games service's list stands in.
+    Object* highScore = nullptr;
+    Button playButton, largePlayButton, shareButton, twitterButton, facebookButton, leaderboardButton, shopButton,
+        webBarButton, playStoreButton, itunesButton, quenlixButton;
+    Object* mobileBar = nullptr;
+    Object* gameCenterObject = nullptr;
+    std::vector<TextLabel*> leaderboardPlayersLabel;
+    std::vector<TextLabel*> leaderboardRankLabel;
+    Object* labelBackground = nullptr;
+    Object* notificationBubble = nullptr;
+    Vec3 target{0, 0, 2.5f};
+    Vec3 offset{0, 8, 2.5f};
+    std::vector<std::string> leaderboardPlayers;
+    std::vector<std::string> leaderboardRanks;
+    AudioSource* audio = nullptr;
+    const AudioClip* newBestScoreSfx = nullptr;
+    const AudioClip* appearingSfx = nullptr;
+    const AudioClip* selectSfx = nullptr;
+    bool newBestScoreSoundPlayed = false;
+    /// ShowEnding has run; it runs once per run.
     bool shown = false;
-    /// Called once, 30 physics steps after the crash.
+
+    /// Keyboard and gamepad focus over the shown buttons.
+    ButtonFocus focus;
+    /// The overlay's alpha, eased towards 0.8.
+    float overlayAlpha = 0;
+
+    static constexpr const char* kLeaderboard = "leaderboard_soarloop_leaderboard";
+
+    void Update() override;
+    void OnDestroy() override;
+
+    /// Shows and fills the panel; once per run.
     void ShowEnding();
+    /// The friends' leaderboard as JSON: {"players": [{"alias", "score", "isLocalPlayer"}, …]}.
+    void FriendsRetrieved(const std::string& message);
+    void AddFriend(const std::string& text) { leaderboardPlayers.push_back(text); }
+    void AddRank(const std::string& text) { leaderboardRanks.push_back(text); }
+    void UpdateButtons();
+
+    /// What the share buttons send for a run of `doves`.
+    static std::string ShareMessage(int doves);
+    /// The web build asks its hosting page to open an address; here the system's opener stands in.
+    static void OpenExternalURL(const std::string& url);
+
+    /// The hidden panel of a level scene, with its art, buttons and labels.
+    static EndingController& Create(Scene& scene, LevelController& level);
+
+private:
+    void Act(int index);
+    void Slide();
+    std::vector<Button*> ordered();
 };
 
 }  // namespace soar

@@ -1,0 +1,217 @@
+// The dove counter's digits and best marker, and the end panel's saves, reports and ad calls.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "core/GameController.h"
+#include "core/NumberLabel.h"
+#include "level/LevelController.h"
+#include "platform/InputScript.h"
+#include "platform/Preferences.h"
+#include "platform/Runtime.h"
+#include "platform/Settings.h"
+#include "screens/DovesCounterController.h"
+#include "screens/EndingController.h"
+#include "services/AdsManager.h"
+#include "services/GameServices.h"
+
+namespace soar {
+namespace {
+
+// Frames as a window runs them: 1/60 s each, five physics steps in six frames.
+void Frames(test::HeadlessGame& game, int n = 1) {
+    for (int i = 0; i < n; ++i) game.runtime->Frame(1.0 / 60.0);
+}
+
+struct CounterCase {
+    int number;
+    std::vector<std::string> leftToRight;
+};
+
+class CounterDigits : public testing::TestWithParam<CounterCase> {};
+
+TEST_P(CounterDigits, LaysTheRunsCountOutLightAndCentredUnderTheTop) {
+    const CounterCase c = GetParam();
+    DovesCounterController* counter = nullptr;
+    test::HeadlessGame game(
+        [&](Scene& s) {
+            GameController::Create(s);
+            counter = &DovesCounterController::Create(s);
+        },
+        true);
+    Frames(game);
+    GameController::instance->doveCollectedInLevel = c.number;
+    Frames(game);
+    std::vector<std::string> shown;
+    float left = 1e9f, right = -1e9f;
+    for (auto it = counter->figures.rbegin(); it != counter->figures.rend(); ++it) {
+        if (!(*it)->activeSelf()) continue;
+        shown.push_back((*it)->renderer()->sprite->name);
+        Vec2 lo, hi;
+        (*it)->renderer()->Bounds(lo, hi);
+        left = std::min(left, lo.x);
+        right = std::max(right, hi.x);
+    }
+    EXPECT_EQ(shown, c.leftToRight);
+    // The units digit ends half the label's width right of the camera: the number is centred.
+    Vec3 cam = game.scene().camera().position;
+    EXPECT_NEAR(right, cam.x + counter->labelSize * 0.5f, 0.011f);
+    EXPECT_NEAR(left + right, 2 * cam.x + DovesCounterController::kGap, 0.02f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, CounterDigits,
+                         testing::Values(CounterCase{0, {"hud_digit_light_0"}}, CounterCase{9, {"hud_digit_light_9"}},
+                                         CounterCase{10, {"hud_digit_light_1", "hud_digit_light_0"}},
+                                         CounterCase{305, {"hud_digit_light_3", "hud_digit_light_0", "hud_digit_light_5"}}));
+
+TEST(CounterBestMarker, BlinksFromOnePastTheBestAndOnlyThen) {
+    DovesCounterController* counter = nullptr;
+    test::HeadlessGame game(
+        [&](Scene& s) {
+            Runtime::Get().preferences().SetInt("bestScore", 25);
+            GameController::Create(s);
+            counter = &DovesCounterController::Create(s);
+        },
+        true);
+    Frames(game);
+    ASSERT_EQ(counter->bestScore, 25);
+    GameController::instance->doveCollectedInLevel = 25;
+    Frames(game, 5);
+    EXPECT_EQ(counter->bestDisplayCount, -1);
+    GameController::instance->doveCollectedInLevel = 26;
+    Frames(game);
+    // Armed at 140 and counted once in the same frame; 140 has bit 3 set, so it starts hidden.
+    EXPECT_EQ(counter->bestDisplayCount, 139);
+    EXPECT_FALSE(counter->best->activeSelf());
+    int shownFrames = 0;
+    for (int i = 0; i < 139; ++i) {
+        Frames(game);
+        if (counter->best->activeSelf()) ++shownFrames;
+    }
+    EXPECT_GT(shownFrames, 0);
+    GameController::instance->doveCollectedInLevel = 27;
+    Frames(game, 3);
+    EXPECT_EQ(counter->bestDisplayCount, -1);
+    EXPECT_FALSE(counter->best->activeSelf());
+}
+
+// End panel ---------------------------------------------------------------------------------
+
+struct EndCase {
+    std::string platform;
+    int best, total, crashes, run;
+    bool newBest;
+    std::vector<std::string> achievements;
+};
+
+class EndScreenSaves : public testing::TestWithParam<EndCase> {};
+
+TEST_P(EndScreenSaves, SavesTheRunAndReportsItsAchievements) {
+    const EndCase c = GetParam();
+    GameServices::ResetForTests();
+    EndingController* ending = nullptr;
+    test::HeadlessGame game(
+        [&](Scene& s) {
+            Runtime::Get().settings().Set("platform", c.platform);
+            Preferences& p = Runtime::Get().preferences();
+            p.SetInt("bestScore", c.best);
+            p.SetInt("totalDovesCollected", c.total);
+            p.SetInt("crashCount", c.crashes);
+            GameController::Create(s);
+            ending = &EndingController::Create(s, s.CreateObject("Level").AddBehaviour<LevelController>());
+        },
+        true);
+    Frames(game);
+    GameController::instance->doveCollectedInLevel = c.run;
+    ending->ShowEnding();
+    ending->ShowEnding();  // once per run, whoever calls again
+
+    Preferences reread(game.dir.path() / "prefs.json");
+    ASSERT_TRUE(reread.Load());
+    EXPECT_EQ(reread.GetInt("crashCount", 0), c.crashes + 1);
+    EXPECT_EQ(reread.GetInt("bestScore", 0), std::max(c.best, c.run));
+    EXPECT_EQ(reread.GetInt("totalDovesCollected", 0), c.total + c.run);
+    EXPECT_EQ(ending->bestNewScore->activeSelf(), c.newBest);
+    EXPECT_EQ(ending->score->number, c.run);
+    EXPECT_EQ(ending->totalDoveCount->number, c.total + c.run);
+    EXPECT_EQ(GameServices::ReportedAchievements(), c.achievements);
+    EXPECT_EQ(ending->shareButton.object->activeSelf(), c.platform == "android");
+    EXPECT_EQ(ending->webBarButton.object->activeSelf(), c.platform == "web");
+    EXPECT_EQ(ending->playButton.object->activeSelf(), c.platform != "web");
+    EXPECT_EQ(ending->twitterButton.object->activeSelf(), c.platform == "ios");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Platforms, EndScreenSaves,
+    testing::Values(EndCase{"android", 0, 0, 0, 0, false, {}},
+                    EndCase{"android", 10, 95, 99, 20, true,
+                            {"achievement_bird_collector_100", "achievement_i_dove_it_20", "achievement_crash_test"}},
+                    EndCase{"ios", 20, 0, 5, 20, false, {"achievement_i_dove_it_20"}},
+                    EndCase{"ios", 0, 990, 100, 19, true, {"achievement_bird_collector_100", "achievement_bird_collector_1000"}},
+                    EndCase{"web", 3, 1, 0, 120, true,
+                            {"achievement_bird_collector_100", "achievement_i_dove_it_20", "achievement_i_dove_it_100"}}));
+
+// The ad scheduler hears of the end of a run when the panel shows, and of play-again when it is
+// pressed; each decides by its display mode.
+struct AdCase {
+    AdsManager::AdsDisplayMode mode;
+    int afterShow, afterPlay;
+};
+
+class EndScreenAds : public testing::TestWithParam<AdCase> {};
+
+TEST_P(EndScreenAds, AskTheSchedulerAtTheMomentsOfItsMode) {
+    const AdCase c = GetParam();
+    EndingController* ending = nullptr;
+    LevelController* level = nullptr;
+    test::HeadlessGame game(
+        [&](Scene& s) {
+            GameController::Create(s);
+            AdsManager::Create(s);
+            level = &s.CreateObject("Level").AddBehaviour<LevelController>();
+            ending = &EndingController::Create(s, *level);
+        },
+        true);
+    Frames(game);
+    ASSERT_NE(AdsManager::instance, nullptr);
+    AdsManager::instance->displayMode = c.mode;
+    AdsManager::instance->endOfGameCount = 0;
+    ending->ShowEnding();
+    EXPECT_EQ(AdsManager::instance->endOfGameCount, c.afterShow);
+    Frames(game, 60);  // the panel has slid in
+    EXPECT_FALSE(level->finishing);
+
+    Object& play = *ending->playButton.object;
+    Vec2 at = game.scene().camera().WorldToScreenPoint({play.position().x, play.position().y});
+    int h = game.runtime->screenHeight();
+    long f = game.runtime->frameCount();
+    std::string error;
+    auto script = InputScript::Parse(std::to_string(f + 1) + " mouse down " + std::to_string(at.x) + " " +
+                                         std::to_string(h - at.y) + "\n" + std::to_string(f + 3) + " mouse up\n",
+                                     error);
+    ASSERT_TRUE(script) << error;
+    game.runtime->SetInputScript(*script);
+    Frames(game, 2);
+    EXPECT_EQ(play.renderer()->sprite, ending->playButton.frames[1]);  // held over it: pressed
+    EXPECT_EQ(AdsManager::instance->endOfGameCount, c.afterShow);
+    Frames(game, 1);
+    EXPECT_TRUE(level->finishing);  // released over it: the level reloads behind the cover
+    EXPECT_EQ(AdsManager::instance->endOfGameCount, c.afterPlay);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, EndScreenAds,
+                         testing::Values(AdCase{AdsManager::AdsDisplayMode::OnEndScreen, 1, 1},
+                                         AdCase{AdsManager::AdsDisplayMode::OnRestart, 0, 1}));
+
+TEST(EndScreenShare, TheMessageNamesTheRunAndTheDownloadPage) {
+    test::HeadlessGame game;
+    Runtime::Get().settings().Set("services.downloadURL", "https://example.org/get");
+    EXPECT_EQ(EndingController::ShareMessage(12),
+              "I got 12 doves on Soarloop\u2026 good score! Really! Try it https://example.org/get");
+}
+
+}  // namespace
+}  // namespace soar
