@@ -30,11 +30,12 @@ for f in usr/games/soarloop usr/sbin/soarloop-scores usr/share/soarloop/data/set
          usr/share/soarloop/data/sprites/player.txt usr/share/applications/soarloop.desktop \
          usr/lib/systemd/system/soarloop-scores.service usr/share/man/man6/soarloop.6.gz \
          usr/share/man/man8/soarloop-scores.8.gz usr/share/doc/soarloop/copyright \
-         usr/share/doc/soarloop/changelog.Debian.gz; do
+         usr/share/doc/soarloop/changelog.gz; do
   [ -e "$root/$f" ] || fail "the package has no /$f"
 done
 for s in postinst prerm postrm; do
-  [ -x "$work/control/$s" ] || fail "the package has no $s"
+  [ -x "$work/control/$s" ] || { fail "the package has no $s"; continue; }
+  out="$(sh -n "$work/control/$s" 2>&1)" || fail "$s does not parse: $out"
 done
 
 # Dependencies are computed from the binaries' libraries, plus what the maintainer scripts use.
@@ -99,13 +100,23 @@ for line in User=soarloop-scores NoNewPrivileges=yes ProtectSystem=strict Protec
 done
 grep -q "^ExecStart=/usr/sbin/soarloop-scores --listen 127\.0\.0\.1:" "$unit" || fail "the unit does not listen on loopback"
 grep -q -- "--db /var/lib/soarloop-scores/" "$unit" || fail "the unit keeps its database outside its state folder"
-grep -q "adduser --system.* soarloop-scores" "$work/control/postinst" || fail "postinst does not make the soarloop-scores user"
+sed -e ':a' -e '/\\$/{N;s/\\\n//;ba' -e '}' "$work/control/postinst" | grep -q "adduser --system .* soarloop-scores$" \
+  || fail "postinst does not make the soarloop-scores user"
 if command -v systemd-analyze >/dev/null; then
-  # Verified inside the unpacked root, so that ExecStart names the packaged binary.
-  if out="$(systemd-analyze verify --root="$root" "$unit" 2>&1)" && [ -z "$out" ]; then
+  # A copy whose ExecStart names the unpacked binary; its man page is checked above, not in the system.
+  mkdir -p "$work/units"
+  sed "s|^ExecStart=/|ExecStart=$root/|" "$unit" >"$work/units/soarloop-scores.service"
+  if out="$(systemd-analyze verify --man=no "$work/units/soarloop-scores.service" 2>&1)" && [ -z "$out" ]; then
     ok "systemd-analyze verify"
   else
     fail "systemd-analyze verify: $out"
+  fi
+  # The hardening as systemd itself scores it: 0.0 is locked down, 10.0 fully exposed (the threshold is
+  # in tenths).
+  if out="$(systemd-analyze security --offline=yes --threshold=30 "$work/units/soarloop-scores.service" 2>&1)"; then
+    ok "systemd-analyze security: $(grep -o 'Overall exposure level.*' <<<"$out")"
+  else
+    fail "systemd-analyze security rates the unit above 3.0: $(grep -o 'Overall exposure level.*' <<<"$out")"
   fi
 else
   echo "skipped part: no systemd-analyze here, the unit is checked by its lines only"
