@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the game needs to build and test; does nothing when all are there.
+# Installs the Debian packages the game needs to build, test (--test), package (--package) and
+# check the package (--lintian);
+# does nothing when all are there.
 set -euo pipefail
 
 PACKAGES=(
@@ -8,9 +10,15 @@ PACKAGES=(
   libcurl4-openssl-dev libstb-dev libcpp-httplib-dev libsqlite3-dev libpq-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
-if [ "${1:-}" = "--test" ]; then
-  PACKAGES+=(xvfb xauth python3 postgresql util-linux)
-fi
+for flag in "$@"; do
+  case "$flag" in
+    --test) PACKAGES+=(xvfb xauth python3 postgresql util-linux) ;;
+    # what scripts/package.sh needs to build the .deb and its test to check it
+    --package) PACKAGES+=(python3 dpkg-dev file gzip desktop-file-utils groff man-db) ;;
+    --lintian) PACKAGES+=(lintian) ;;
+    *) echo "usage: deps.sh [--test] [--package] [--lintian]" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test; CTest's summary is the last thing printed.
+# Installs what is missing, builds, packages, and runs every test; CTest's summary is the last thing printed.
 #   scripts/test.sh             the suite, in build/ (or $SOARLOOP_BUILD_DIR)
 #   scripts/test.sh --sanitize  the same suite built with AddressSanitizer, UndefinedBehaviorSanitizer
 #                               and LeakSanitizer, in build-asan/; the first fault stops its test
@@ -31,6 +31,8 @@ if [ "$sanitize" -eq 1 ]; then
   export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 else
   "$root/scripts/build.sh"
+  # The package test checks the .deb this builds; it costs a few seconds over the build.
+  "$root/scripts/package.sh"
   build="${SOARLOOP_BUILD_DIR:-$root/build}"
 fi
 

@@ -26,6 +26,9 @@
 #ifndef SOARLOOP_SOURCE_DATA
 #define SOARLOOP_SOURCE_DATA ""
 #endif
+#ifndef SOARLOOP_BUILD_TREE
+#define SOARLOOP_BUILD_TREE ""
+#endif
 
 namespace soar {
 
@@ -172,6 +175,21 @@ bool App::ParseOptions(const std::vector<std::string>& args, LaunchOptions& o, s
     return true;
 }
 
+namespace {
+
+bool InsideBuildTree(const std::filesystem::path& exe) {
+    if (!*SOARLOOP_BUILD_TREE || exe.empty()) return false;
+    std::error_code ec;
+    std::filesystem::path tree = std::filesystem::weakly_canonical(SOARLOOP_BUILD_TREE, ec);
+    if (ec) return false;
+    std::filesystem::path at = std::filesystem::weakly_canonical(exe, ec);
+    if (ec) return false;
+    auto [treeEnd, atEnd] = std::mismatch(tree.begin(), tree.end(), at.begin(), at.end());
+    return treeEnd == tree.end();
+}
+
+}  // namespace
+
 std::optional<std::filesystem::path> App::FindDataDir(const std::filesystem::path& given, const char* argv0,
                                                       std::string& error) {
     std::vector<std::filesystem::path> tries;
@@ -186,7 +204,9 @@ std::optional<std::filesystem::path> App::FindDataDir(const std::filesystem::pat
             tries.push_back(exe.parent_path() / "data");
             tries.push_back(exe.parent_path().parent_path() / "share" / "soarloop" / "data");
         }
-        if (*SOARLOOP_SOURCE_DATA) tries.emplace_back(SOARLOOP_SOURCE_DATA);
+        // The source tree serves only binaries still in their build tree: an installed copy must
+        // never quietly run on the data of the checkout it was built from.
+        if (*SOARLOOP_SOURCE_DATA && InsideBuildTree(exe)) tries.emplace_back(SOARLOOP_SOURCE_DATA);
         tries.emplace_back("data");
     }
     for (auto& t : tries) {
