@@ -15,6 +15,7 @@
 #include "platform/Random.h"
 #include "platform/Scene.h"
 #include "platform/Settings.h"
+#include "player/PlayerController.h"
 #include "services/GameServices.h"
 
 namespace soar {
@@ -133,17 +134,22 @@ TEST_P(FrameScan, NoFrameRepeatsWhileTheViewScrolls) {
     rt.LoadScene("Level");
     rt.ApplySceneChange();
     std::vector<std::uint32_t> previous, view;
-    int w = 0, h = 0, repeats = 0;
+    int w = 0, h = 0, repeats = 0, scanned = 0;
     for (int f = 1; f <= 150; ++f) {
         // A take-off and a few taps that keep the bird in the air.
         bool held = (f >= 30 && f < 34) || (f >= 70 && f < 72) || (f >= 100 && f < 102);
         rt.input().SetKey(Key::Right, held, InputSource::Script);
         rt.Frame(1.0 / 60);
-        if (f < 60) continue;
+        if (f < 45) continue;
+        // After a crash the view stops, and so may the frames.
+        PlayerController* player = LevelController::instance ? LevelController::instance->player : nullptr;
+        if (!player || player->getState() != PlayerController::PlayerState::Flying) break;
         ASSERT_TRUE(rt.ReadFrame(false, view, w, h));
         if (view == previous) ++repeats;
         previous = view;
+        ++scanned;
     }
+    EXPECT_GE(scanned, 30);
     EXPECT_EQ(repeats, 0);
 }
 
