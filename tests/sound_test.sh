@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that sound really plays: OpenAL Soft's wave writer records the game's whole mix to a file.
-# The bird sleeping makes no sound; taking off plays the pad's sound.
+# With the music off the bird sleeping makes no sound; taking off plays the pad's sound.
 set -euo pipefail
 game="$1"
 data="$2"
@@ -9,11 +9,11 @@ require python3
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-run() {  # run NAME INPUT
+run() {  # run NAME INPUT [LAST FRAME]
   printf 'drivers=wave\n[wave]\nfile=%s\n' "$work/$1.wav" > "$work/$1.conf"
   printf '%b' "$2" > "$work/$1.txt"
   # With a sound device a headless run keeps to real time: 90 frames are a second and a half.
-  printf '90 quit\n' >> "$work/$1.txt"
+  printf '%s quit\n' "${3:-90}" >> "$work/$1.txt"
   ALSOFT_CONF="$work/$1.conf" "$game" --headless --audio --data "$data" --prefs "$work/prefs-$1" \
     --scene Level --input "$work/$1.txt" --seed 3 >/dev/null 2>&1
 }
@@ -45,6 +45,8 @@ print(max(values, default=0))
 PY
 }
 
+# The music off, so that the take-off is heard against silence.
+for n in quiet takeoff; do mkdir -p "$work/prefs-$n"; printf '{"musicEnabled": "false"}' > "$work/prefs-$n/prefs.json"; done
 run quiet ''
 run takeoff '30 key down Right\n40 key up Right\n'
 quiet=$(loudness "$work/quiet.wav")
@@ -52,3 +54,44 @@ loud=$(loudness "$work/takeoff.wav")
 echo "peak without input: $quiet, peak with a take-off: $loud"
 python3 -c "import sys; q, l = float('$quiet'), float('$loud'); sys.exit(0 if l > 0 and l > 20 * max(q, 1) else 1)" \
   || { echo "the take-off made no sound"; exit 1; }
+
+# The mix over a run: a take-off among waking doves, quick changes of direction and the crash.
+# No sample may reach full scale; the music alone (the bird asleep) and the loudest tenth of a
+# second of effects keep a window between them.
+taps='30 key down Right\n33 key up Right\n'
+for f in 40 45 50 55 60 65 70 75 80 85 90 95 100; do taps+="$f key tap $([ $((f % 10)) = 0 ] && echo Left || echo Right)\n"; done
+run mix "$taps" 240
+python3 - "$work/mix.wav" <<'PY' || exit 1
+import array, math, struct, sys
+data = open(sys.argv[1], 'rb').read()
+pos, fmt, bits, ch, rate, samples = 12, 1, 16, 1, 44100, b''
+while pos + 8 <= len(data):
+    tag, size = data[pos:pos + 4], struct.unpack('<I', data[pos + 4:pos + 8])[0]
+    body = data[pos + 8:pos + 8 + size]
+    if tag == b'fmt ':
+        fmt, ch, rate = struct.unpack('<HHI', body[:8])
+        bits = struct.unpack('<H', body[14:16])[0]
+        if fmt == 0xFFFE:
+            fmt = struct.unpack('<H', body[24:26])[0]
+    elif tag == b'data':
+        samples = body
+    pos += 8 + size + (size & 1)
+if fmt == 3 and bits == 32:
+    v = array.array('f', samples[:len(samples) // 4 * 4])
+elif bits == 16:
+    v = [x / 32768 for x in array.array('h', samples[:len(samples) // 2 * 2])]
+else:
+    sys.exit('unsupported sample format')
+clipped = sum(1 for x in v if abs(x) >= 0.999)
+win = int(rate * ch * 0.1)
+def rms(a):
+    return 20 * math.log10(max(math.sqrt(sum(x * x for x in a) / max(len(a), 1)), 1e-9))
+tenths = [rms(v[i:i + win]) for i in range(0, len(v) - win + 1, win)]
+# Until frame 30 (half a second) only the music plays.
+music = max(tenths[1:4])
+loudest = max(tenths)
+print(f'clipped samples: {clipped}, music {music:.1f} dBFS rms, loudest tenth {loudest:.1f} dBFS rms, '
+      f'effects over music {loudest - music:.1f} dB')
+ok = clipped == 0 and -34 < music < -16 and 3 <= loudest - music <= 12
+sys.exit(0 if ok else 1)
+PY

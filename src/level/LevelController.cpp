@@ -424,6 +424,9 @@ void LevelController::Start() {
     // A template table that did not load has already failed the level; building on it would only log
     // a "Cannot find: " line for every cell.
     bool ok = loadError.empty();
+    // A run opened on its own, not after the intro, has its music too; a restart leaves it playing.
+    if (GameController* gc = GameController::instance; gc && gc->music && !gc->music->IsPlaying())
+        gc->PlayBackgroundMusic(GameController::BackgroundMusic::BackgroundMusic1);
     if (ChunksManager* cm = ok ? ChunksManager::instance : nullptr) {
         ok = cm->LoadChunks(*this);
         if (ok) chunksDef = cm->Templates();

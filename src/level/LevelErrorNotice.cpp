@@ -34,6 +34,7 @@ void LevelErrorNotice::Update() {
     }
     Vec3 cam = scene.camera().position;
     object().setPosition({cam.x, cam.y + 0.5f, -5});
+    Runtime::Get().DrawWith(object(), nullptr);
     if (Runtime::Get().input().GetKeyDown(Key::Back)) Runtime::Get().Quit(1);
 }
 

@@ -2,6 +2,7 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
 #include <SDL.h>
 
 #include "platform/Log.h"
@@ -18,7 +19,9 @@ Audio::Audio(bool wanted) {
         Log::Write("audio: no audio device; the game runs silent");
         return;
     }
-    ALCcontext* context = alcCreateContext(device, nullptr);
+    // The library's own limiter keeps a pile-up of sounds (a take-off among chirping doves) from clipping.
+    const ALCint attributes[] = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
+    ALCcontext* context = alcCreateContext(device, attributes);
     if (!context || !alcMakeContextCurrent(context)) {
         Log::Write("audio: could not start the audio device; the game runs silent");
         if (context) alcDestroyContext(context);
@@ -82,8 +85,17 @@ void Audio::Release(AudioClip& clip) {
     clip.buffer = 0;
 }
 
+float Audio::BusGain(const AudioClip* clip) {
+    bool music = clip && clip->path.rfind("music/", 0) == 0;
+    return music ? kMusicGain : kEffectsGain;
+}
+
 void Audio::Play(AudioSource& s) {
     if (!context_ || !s.clip || !s.clip->buffer) return;
+    // The same clip asked for again on the same source while it has only just started (a whoosh on
+    // every quick change of direction) goes on playing instead of starting over.
+    double now = Runtime::Exists() ? Runtime::Get().realTime() : 0;
+    if (s.source_ && s.startedClip_ == s.clip && now - s.startedAt_ < kRetriggerGap && IsPlaying(s)) return;
     if (!s.source_) {
         ALuint id = 0;
         alGenSources(1, &id);
@@ -100,11 +112,13 @@ void Audio::Play(AudioSource& s) {
     alSourcei(s.source_, AL_BUFFER, static_cast<ALint>(s.clip->buffer));
     Refresh(s);
     alSourcePlay(s.source_);
+    s.startedClip_ = s.clip;
+    s.startedAt_ = now;
 }
 
 void Audio::Refresh(AudioSource& s) {
     if (!context_ || !s.source_) return;
-    alSourcef(s.source_, AL_GAIN, s.volume < 0 ? 0 : s.volume);
+    alSourcef(s.source_, AL_GAIN, (s.volume < 0 ? 0 : s.volume) * BusGain(s.clip));
     alSourcef(s.source_, AL_PITCH, s.pitch <= 0.01f ? 0.01f : s.pitch);
     alSourcei(s.source_, AL_LOOPING, s.loop ? AL_TRUE : AL_FALSE);
 }

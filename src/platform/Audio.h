@@ -23,6 +23,13 @@ public:
     void Play(AudioSource& source);
     void Stop(AudioSource& source);
     bool IsPlaying(const AudioSource& source) const;
+    /// Seconds within which the same clip on the same source is not started over.
+    static constexpr double kRetriggerGap = 0.15;
+    /// The mix: music under the effects, both clear of the limiter at their loudest.
+    static constexpr float kMusicGain = 2.f;
+    static constexpr float kEffectsGain = 0.5f;
+    /// The gain of the bus the clip plays on ("music/…" or an effect).
+    static float BusGain(const AudioClip* clip);
     void Refresh(AudioSource& source);
     void Release(AudioSource& source);
 

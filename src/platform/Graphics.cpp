@@ -9,6 +9,7 @@
 #include <cstring>
 #include <sstream>
 #include <string_view>
+#include <unordered_map>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -92,6 +93,7 @@ Graphics::~Graphics() {
     for (void* c : controllers_) SDL_GameControllerClose(static_cast<SDL_GameController*>(c));
     for (void* t : atlases_) SDL_DestroyTexture(Tex(t));
     if (target_) SDL_DestroyTexture(Tex(target_));
+    if (sharp_) SDL_DestroyTexture(Tex(sharp_));
     if (renderer_) SDL_DestroyRenderer(Ren(renderer_));
     if (window_) SDL_DestroyWindow(Win(window_));
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
@@ -100,14 +102,34 @@ Graphics::~Graphics() {
 void Graphics::Layout(int windowW, int windowH) {
     windowW_ = std::max(1, windowW);
     windowH_ = std::max(1, windowH);
+    float factor = static_cast<float>(windowH_) / kViewHeight;
     scale_ = std::max(1, windowH_ / kViewHeight);
-    int w = std::max(kViewHeight * 2 / 3, windowW_ / scale_);
-    offsetX_ = (windowW_ - w * scale_) / 2;
-    offsetY_ = (windowH_ - kViewHeight * scale_) / 2;
+    drawnScale_ = fill_ ? std::max(factor, 1.f) : static_cast<float>(scale_);
+    // As wide as the window or a little wider, so that no column at its edges stays undrawn.
+    int w = std::max(kViewHeight * 2 / 3, static_cast<int>(std::ceil(windowW_ / drawnScale_ - 1e-4f)));
+    offsetX_ = static_cast<int>(std::floor((windowW_ - w * drawnScale_) / 2));
+    offsetY_ = static_cast<int>(std::floor((windowH_ - kViewHeight * drawnScale_) / 2));
+    if (sharp_) SDL_DestroyTexture(Tex(sharp_));
+    sharp_ = nullptr;
+    if (fill_ && renderer_ && drawnScale_ != std::floor(drawnScale_)) {
+        int n = static_cast<int>(std::ceil(drawnScale_));
+        sharp_ = SDL_CreateTexture(Ren(renderer_), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w * n,
+                                   kViewHeight * n);
+        if (sharp_) SDL_SetTextureScaleMode(Tex(sharp_), SDL_ScaleModeLinear);
+    }
     if (w == viewW_ && target_) return;
     viewW_ = w;
     if (target_) SDL_DestroyTexture(Tex(target_));
     target_ = SDL_CreateTexture(Ren(renderer_), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, viewW_, viewH_);
+}
+
+void Graphics::LoadVideoSettings(const Settings& settings) {
+    std::string mode = settings.GetString("video.scale", "whole");
+    if (mode != "whole" && mode != "fill") Log::Write("settings: video.scale is \"whole\" or \"fill\", not '" + mode + "'");
+    bool fill = mode == "fill";
+    if (fill == fill_) return;
+    fill_ = fill;
+    if (renderer_) Layout(windowW_, windowH_);
 }
 
 void Graphics::UploadSprites(Resources& resources) {
@@ -154,7 +176,7 @@ void Graphics::UploadSprites(Resources& resources) {
     uploaded_ = all.size();
 }
 
-void Graphics::Draw(Scene& scene) {
+void Graphics::Draw(Scene& scene, const DrawPoses& poses, float alpha) {
     if (!renderer_) return;
     SDL_Renderer* r = Ren(renderer_);
     Camera& cam = scene.camera();
@@ -171,8 +193,40 @@ void Graphics::Draw(Scene& scene) {
         k = 1;
         ppu = kPixelsPerUnit;
     }
+    Vec3 camera = poses.DrawnCamera(scene, alpha);
     float halfW = viewW_ / (2 * ppu) + 1.2f, halfH = ortho + 1.2f;
-    float camPx = std::round(cam.position.x * ppu), camPy = std::round(cam.position.y * ppu);
+    float camPx = std::round(camera.x * ppu), camPy = std::round(camera.y * ppu);
+
+    // How far each tree is drawn from where it is: a blend of its last two steps, or its leader's.
+    struct Shift {
+        Vec2 from, to;
+        float turn = 0;
+        bool moved = false;
+    };
+    std::unordered_map<const Object*, Shift> shifts;
+    auto ownShift = [&](const Object& root) {
+        Shift s;
+        Vec2 p;
+        float rot = 0;
+        if (poses.Drawn(root, alpha, p, rot)) s = {root.localPosition().xy(), p, rot - root.localRotation(), true};
+        return s;
+    };
+    auto shiftOf = [&](const Object& root) -> const Shift& {
+        auto it = shifts.find(&root);
+        if (it != shifts.end()) return it->second;
+        Shift s = ownShift(root);
+        const Object* leader = nullptr;
+        if (!s.moved && poses.Leader(root, leader)) {
+            if (!leader) {
+                s = {cam.position.xy(), camera.xy(), 0, !(camera == cam.position)};
+            } else if (shifts.count(leader)) {
+                // Its leader is drawn in this frame, so it is alive.
+                const Shift& l = shifts.at(leader);
+                s = {l.from, l.to, 0, l.moved};
+            }
+        }
+        return shifts.emplace(&root, s).first->second;
+    };
 
     struct Item {
         float z;
@@ -183,15 +237,31 @@ void Graphics::Draw(Scene& scene) {
     };
     std::vector<Item> items;
     items.reserve(512);
+    std::vector<const SpriteRenderer*> following;
+    auto add = [&](const SpriteRenderer* sr) {
+        Object& o = sr->object();
+        Vec3 p = o.position();
+        float rot = o.rotation();
+        const Shift& s = shiftOf(o.root());
+        if (s.moved) {
+            Vec2 q = s.to + Rotate(p.xy() - s.from, s.turn);
+            p = {q.x, q.y, p.z};
+            rot += s.turn;
+        }
+        if (std::abs(p.x - camera.x) > halfW || std::abs(p.y - camera.y) > halfH) return;
+        items.push_back({p.z, sr, p, rot, o.lossyScale()});
+    };
     for (const SpriteRenderer* sr : scene.renderers()) {
         if (!sr || !sr->enabled || !sr->sprite || !sr->sprite->texture) continue;
         const Object& o = sr->object();
         if (!o.activeInHierarchy() || o.destroyed()) continue;
-        Vec3 p = o.position();
-        if (std::abs(p.x - cam.position.x) > halfW || std::abs(p.y - cam.position.y) > halfH) continue;
         if (sr->color.a <= 0) continue;
-        items.push_back({p.z, sr, p, o.rotation(), o.lossyScale()});
+        const Object* leader = nullptr;
+        // Followers once their leaders' shifts are known.
+        if (poses.Leader(sr->object().root(), leader) && leader) following.push_back(sr);
+        else add(sr);
     }
+    for (const SpriteRenderer* sr : following) add(sr);
     // Farther first; equal depths keep the order they were made in.
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.z > b.z; });
 
@@ -205,36 +275,70 @@ void Graphics::Draw(Scene& scene) {
         float py = static_cast<float>(flipY ? s.height - s.pivotY : s.pivotY);
         float X = it.position.x * ppu - camPx + viewW_ / 2.f;
         float Y = viewH_ / 2.f - (it.position.y * ppu - camPy);
-        SDL_FRect dst{X - px * sx, Y - py * sy, s.width * sx, s.height * sy};
-        float angle = -it.rotation;
-        bool straight = std::fmod(std::abs(angle), 360.f) < 0.01f;
-        if (straight) {
-            dst.x = std::round(dst.x);
-            dst.y = std::round(dst.y);
-        }
         SDL_Rect src{s.atlasX, s.atlasY, s.width, s.height};
-        SDL_FPoint center{px * sx, py * sy};
         const Color& c = it.renderer->color;
         SDL_SetTextureColorMod(tex, ToByte(c.r), ToByte(c.g), ToByte(c.b));
         SDL_SetTextureAlphaMod(tex, ToByte(c.a));
-        int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
-        if (straight) {
+        auto flip = static_cast<SDL_RendererFlip>((flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0));
+        float angle = -it.rotation;
+        float quarters = std::round(angle / 90.f);
+        if (std::abs(angle - quarters * 90.f) < 0.01f) {
+            // A turn by whole quarters (tiles of a map are turned so) lands on whole pixels, as an unturned
+            // sprite does: place its turned box at a whole pixel, or neighbouring tiles and their shadows
+            // round apart and leave one-pixel gaps.
+            int q = ((static_cast<int>(quarters) % 4) + 4) % 4;
+            int W = static_cast<int>(std::lround(s.width * sx)), H = static_cast<int>(std::lround(s.height * sy));
+            float l = -px * sx, t = -py * sy;
+            float minX = 1e9f, minY = 1e9f;
+            for (Vec2 corner : {Vec2{l, t}, Vec2{l + W, t}, Vec2{l, t + H}, Vec2{l + W, t + H}}) {
+                // Clockwise on the screen, whose y points down.
+                for (int i = 0; i < q; ++i) corner = {-corner.y, corner.x};
+                minX = std::min(minX, corner.x);
+                minY = std::min(minY, corner.y);
+            }
+            int bw = q % 2 ? H : W, bh = q % 2 ? W : H;
+            int bx = static_cast<int>(std::lround(X + minX)), by = static_cast<int>(std::lround(Y + minY));
             // Whole pixels: the software renderer otherwise stretches a 16-pixel tile to 15 or 17.
-            SDL_Rect idst{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(std::lround(dst.w)),
-                          static_cast<int>(std::lround(dst.h))};
-            SDL_RenderCopyEx(r, tex, &src, &idst, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
+            SDL_Rect idst{bx + (bw - W) / 2, by + (bh - H) / 2, W, H};
+            SDL_RenderCopyEx(r, tex, &src, &idst, q * 90.0, nullptr, flip);
         } else {
-            SDL_RenderCopyExF(r, tex, &src, &dst, angle, &center, static_cast<SDL_RendererFlip>(flip));
+            SDL_FRect dst{X - px * sx, Y - py * sy, s.width * sx, s.height * sy};
+            SDL_FPoint center{px * sx, py * sy};
+            SDL_RenderCopyExF(r, tex, &src, &dst, angle, &center, flip);
         }
     }
 
+    // The window around the view shows the scene's own sky, never black bars.
     SDL_SetRenderTarget(r, nullptr);
-    if (headless_) return;
-    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_SetRenderDrawColor(r, ToByte(bg.r), ToByte(bg.g), ToByte(bg.b), 255);
     SDL_RenderClear(r);
-    SDL_Rect out{offsetX_, offsetY_, viewW_ * scale_, viewH_ * scale_};
-    SDL_RenderCopy(r, Tex(target_), nullptr, &out);
-    SDL_RenderPresent(r);
+    if (sharp_) {
+        SDL_SetRenderTarget(r, Tex(sharp_));
+        SDL_RenderCopy(r, Tex(target_), nullptr, nullptr);
+        SDL_SetRenderTarget(r, nullptr);
+    }
+    SDL_FRect out{static_cast<float>(offsetX_), static_cast<float>(offsetY_), viewW_ * drawnScale_, viewH_ * drawnScale_};
+    SDL_RenderCopyF(r, Tex(sharp_ ? sharp_ : target_), nullptr, &out);
+    if (!headless_) SDL_RenderPresent(r);
+}
+
+bool Graphics::ReadWindow(std::vector<std::uint32_t>& pixels, int& width, int& height) {
+    if (!renderer_) return false;
+    width = windowW_;
+    height = windowH_;
+    pixels.assign(static_cast<std::size_t>(width) * height, 0);
+    SDL_SetRenderTarget(Ren(renderer_), nullptr);
+    return SDL_RenderReadPixels(Ren(renderer_), nullptr, SDL_PIXELFORMAT_ABGR8888, pixels.data(), width * 4) == 0;
+}
+
+bool Graphics::ReadView(std::vector<std::uint32_t>& pixels) {
+    if (!renderer_) return false;
+    SDL_Renderer* r = Ren(renderer_);
+    pixels.assign(static_cast<std::size_t>(viewW_) * viewH_, 0);
+    SDL_SetRenderTarget(r, Tex(target_));
+    int rc = SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ABGR8888, pixels.data(), viewW_ * 4);
+    SDL_SetRenderTarget(r, nullptr);
+    return rc == 0;
 }
 
 bool Graphics::SavePng(const std::filesystem::path& file, std::string& error) {

@@ -1,11 +1,13 @@
 #pragma once
 // The window, the pixel-exact off-screen view and sprite drawing, on SDL's renderer.
 // Headless runs use SDL's off-screen video driver with the software renderer: same drawing, no display.
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/DrawPoses.h"
 #include "platform/Input.h"
 #include "platform/Math.h"
 
@@ -27,8 +29,13 @@ public:
     const std::string& error() const { return error_; }
     /// Packs every sprite into textures; call again after sprites are added.
     void UploadSprites(Resources& resources);
-    /// Draws the scene into the view and shows it scaled up in the window.
-    void Draw(Scene& scene);
+    /// Draws the scene into the view, its moving trees `alpha` (0–1) of the way from their second-last
+    /// step's pose to their last, and shows it scaled up in the window.
+    void Draw(Scene& scene, const DrawPoses& poses, float alpha);
+    /// What the window shows (the view scaled, its margin filled), top row first, as RGBA bytes.
+    bool ReadWindow(std::vector<std::uint32_t>& pixels, int& width, int& height);
+    /// The last drawn view at one pixel per view pixel, top row first, as RGBA bytes.
+    bool ReadView(std::vector<std::uint32_t>& pixels);
     /// The last drawn view, scaled by the window's integer factor, as a PNG.
     bool SavePng(const std::filesystem::path& file, std::string& error);
     void SetFullscreen(bool on);
@@ -37,6 +44,10 @@ public:
     /// Reads window events into `input`; returns false once the window is closed.
     bool PollEvents(Input& input, Runtime& runtime);
     void LoadKeyBindings(const Settings& settings);
+    /// "video.scale": "whole" (default) scales the view by whole numbers, sharp at any size; "fill"
+    /// fills the window with a non-integer scale, kept sharp by a whole-number step before a smooth one.
+    void LoadVideoSettings(const Settings& settings);
+    bool fills() const { return fill_; }
 
     /// A point in window coordinates from the top-left (or percent of the window) in the game's screen
     /// pixels, from the bottom-left of the drawn view.
@@ -45,8 +56,8 @@ public:
     int viewWidth() const { return viewW_; }
     int viewHeight() const { return viewH_; }
     /// The drawn area inside the window, in window pixels.
-    int drawnWidth() const { return viewW_ * scale_; }
-    int drawnHeight() const { return viewH_ * scale_; }
+    int drawnWidth() const { return static_cast<int>(std::lround(viewW_ * drawnScale_)); }
+    int drawnHeight() const { return static_cast<int>(std::lround(viewH_ * drawnScale_)); }
 
     static constexpr int kViewHeight = 240;
 
@@ -65,7 +76,12 @@ private:
     bool fullscreen_ = false;
     int windowW_ = 0, windowH_ = 0;
     int viewW_ = 0, viewH_ = kViewHeight;
+    // Whole window pixels per view pixel in screenshots; the window's own factor may be fractional.
     int scale_ = 1;
+    float drawnScale_ = 1;
+    bool fill_ = false;
+    // The view at a whole-number scale, for the smooth step of the filling scale.
+    void* sharp_ = nullptr;
     int offsetX_ = 0, offsetY_ = 0;
     std::size_t uploaded_ = 0;
     std::vector<void*> controllers_;

@@ -215,6 +215,9 @@ private:
     Object* owner_ = nullptr;
     unsigned source_ = 0;
     int plays_ = 0;
+    // What the device last started on this source, and when (real seconds).
+    const AudioClip* startedClip_ = nullptr;
+    double startedAt_ = 0;
 };
 
 class Object {

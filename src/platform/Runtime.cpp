@@ -172,6 +172,7 @@ void Runtime::SwapToPending() {
     EndScene();
     next->AdoptKept(std::move(keep));
     scene_ = std::move(next);
+    drawPoses_.Clear();
     frameTime_ = fixedTime_ = 0;
     accumulator_ = 0;
     if (pendingOp_) pendingOp_->isDone = true;
@@ -288,11 +289,14 @@ void Runtime::Frame(double realSeconds) {
     while (accumulator_ + 1e-9 >= Time::fixedDeltaTime) {
         inFixedStep_ = true;
         input_.StepSeen();
+        drawPoses_.StepStarted(s);
         s.RunFixedUpdate();
+        drawPoses_.HooksDone(s);
         s.physics().Step(Time::fixedDeltaTime);
         s.physics().DeliverContacts();
         fixedTime_ += Time::fixedDeltaTime;
         accumulator_ -= Time::fixedDeltaTime;
+        drawPoses_.StepEnded(s);
         inFixedStep_ = false;
         s.StartPending();
         ++steps;
@@ -308,7 +312,7 @@ void Runtime::Frame(double realSeconds) {
 
     graphics_->UploadSprites(*resources_);
     bool shot = std::any_of(shots_.begin(), shots_.end(), [&](const Shot& sh) { return sh.frame == frameCount_; });
-    if (hasWindow() || shot) graphics_->Draw(*scene_);
+    if (hasWindow() || shot) Draw();
     for (auto it = shots_.begin(); it != shots_.end();) {
         if (it->frame == frameCount_) {
             WriteShot(it->file);
@@ -327,6 +331,7 @@ void Runtime::Frame(double realSeconds) {
 
 int Runtime::Run(long maxFrames) {
     graphics_->LoadKeyBindings(*settings_);
+    graphics_->LoadVideoSettings(*settings_);
     graphics_->UploadSprites(*resources_);
     if (options_.headless) {
         // With a sound device (a recording one, say), frames keep to real time so the mix lines up with play.
@@ -403,14 +408,27 @@ int Runtime::FinishScreenshots() {
     return failures;
 }
 
+float Runtime::stepFraction() const {
+    return static_cast<float>(std::clamp(accumulator_ / Time::fixedDeltaTime, 0.0, 1.0));
+}
+
 void Runtime::Draw() {
     graphics_->UploadSprites(*resources_);
-    graphics_->Draw(*scene_);
+    graphics_->Draw(*scene_, drawPoses_, stepFraction());
+}
+
+void Runtime::DrawWith(const Object& follower, const Object* leader) { drawPoses_.Follow(follower, leader); }
+
+bool Runtime::ReadFrame(bool window, std::vector<std::uint32_t>& pixels, int& width, int& height) {
+    Draw();
+    if (window) return graphics_->ReadWindow(pixels, width, height);
+    width = graphics_->viewWidth();
+    height = graphics_->viewHeight();
+    return graphics_->ReadView(pixels);
 }
 
 bool Runtime::SaveScreenshot(const std::filesystem::path& file) {
-    graphics_->UploadSprites(*resources_);
-    graphics_->Draw(*scene_);
+    Draw();
     std::string error;
     if (graphics_->SavePng(file, error)) return true;
     Log::Write("screenshot: cannot write " + file.string() + ": " + error);

@@ -5,9 +5,11 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/DrawPoses.h"
 #include "platform/Input.h"
 #include "platform/InputScript.h"
 #include "platform/Resources.h"
@@ -119,6 +121,14 @@ public:
     int FinishScreenshots();
     /// Draws the current scene into the view (a headless frame draws only when a screenshot is due).
     void Draw();
+    /// Draws the current scene and reads it back: what the window shows (`window`), or the view alone.
+    bool ReadFrame(bool window, std::vector<std::uint32_t>& pixels, int& width, int& height);
+    /// How far the clock is into the next physics step (0–1): how far moving things are drawn from
+    /// their second-last step's pose toward their last.
+    float stepFraction() const;
+    /// `follower` is placed every frame from `leader`'s pose (from the view's, for none), like a shadow:
+    /// it is drawn where its leader is drawn.
+    void DrawWith(const Object& follower, const Object* leader);
     /// Draws the current scene and writes it to a PNG; false with a log line on failure.
     bool SaveScreenshot(const std::filesystem::path& file);
     void SetFullscreen(bool on);
@@ -192,6 +202,7 @@ private:
     bool inFixedStep_ = false;
     long frameCount_ = 0;
     std::vector<std::vector<bool>> ignoredLayers_;
+    DrawPoses drawPoses_;
 
     std::optional<InputScript> script_;
     std::size_t scriptCursor_ = 0;

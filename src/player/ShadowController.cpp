@@ -1,6 +1,7 @@
 #include "player/ShadowController.h"
 
 #include "core/GameController.h"
+#include "platform/Runtime.h"
 #include "player/PlayerController.h"
 
 namespace soar {
@@ -18,6 +19,7 @@ void ShadowController::Start() {
     spriteRenderer = object().renderer();
     if (!spriteRenderer) spriteRenderer = &object().AddSpriteRenderer();
     spriteRenderer->color = GameController::GetShadowColor();
+    if (player && Runtime::Exists()) Runtime::Get().DrawWith(object(), &player->object());
 }
 
 void ShadowController::Update() {

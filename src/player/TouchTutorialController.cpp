@@ -2,6 +2,7 @@
 
 #include "core/GameController.h"
 #include "core/Utils.h"
+#include "platform/Runtime.h"
 #include "platform/Scene.h"
 #include "player/PlayerController.h"
 
@@ -22,6 +23,7 @@ void TouchTutorialController::Start() {
     // Placed as if this object sat at the origin; it follows the camera from then on.
     if (left) left->setLocalPosition({Utils::GetCorner(Utils::Corner::BottomLeft).x + 0.65f, -0.32f, 2});
     if (right) right->setLocalPosition({Utils::GetCorner(Utils::Corner::BottomRight).x - 0.65f, -0.32f, 2});
+    if (Runtime::Exists()) Runtime::Get().DrawWith(object(), nullptr);
 }
 
 void TouchTutorialController::Update() {

@@ -57,6 +57,7 @@ void ServicesOverlay::FollowCamera() {
     const Camera& camera = scene->camera();
     const float scale = camera.orthographicSize > 0 ? camera.orthographicSize / kLevelOrtho : 1;
     object().setPosition({camera.position.x, camera.position.y, kDepth});
+    if (Runtime::Exists()) Runtime::Get().DrawWith(object(), nullptr);
     object().setLocalScale({scale, scale, 1});
 }
 

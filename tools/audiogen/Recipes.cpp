@@ -23,10 +23,12 @@ Clip Select2() {
 
 Clip Hit() {
     Clip c("sfx/hit", 0.45);
-    c.Add(Noise(0, 0.3).Glide({{0, 12000}, {0.25, 1500}}).Lowpass(9000, 700).Env(0.001, 0.2, 0, 0.08).Gain(0.9));
+    c.Add(Noise(0, 0.3).Glide({{0, 12000}, {0.25, 1500}}).Lowpass(9000, 700).Env(0.001, 0.12, 0.6, 0.08).Gain(0.9));
     c.Add(Triangle(0, 0.3).Pitch(160, 42).Env(0.001, 0.25, 0, 0.08));
     c.Add(Sine(0, 0.35).Pitch(90, 38).Env(0.001, 0.3, 0, 0.08).Gain(0.7));
     c.Add(Square(0, 0.05).Pitch(220, 80).Env(0.001, 0.05, 0, 0.02).Gain(0.3));
+    // The crash is the loudest moment of a run.
+    c.Peak(-0.5);
     return c;
 }
 
@@ -34,6 +36,8 @@ Clip Twist() {
     Clip c("sfx/twist", 0.26);
     c.Add(Noise(0, 0.12).Pitch(22050).Lowpass(500, 5000).Env(0.07, 0.1, 0.4, 0.1).Gain(0.7));
     c.Add(Square(0.02, 0.1).Pitch(500, 1400).Duty(0.25).Env(0.005, 0.1, 0.2, 0.05).Gain(0.35));
+    // Heard at every change of direction: well under the crash and the chirps.
+    c.Peak(-12);
     return c;
 }
 
@@ -70,6 +74,8 @@ Clip Start() {
     // Wing beats: the whoosh pulses while it opens up.
     c.Add(Noise(0, 0.38).Pitch(22050).Lowpass(400, 6000).Tremolo(14, 0.5).Env(0.05, 0, 1, 0.12).Gain(0.6));
     c.Add(Square(0.05, 0.3).Pitch(N("G4"), N("G6")).Duty(0.125, 0.5).Vibrato(12, 0.3).Env(0.01, 0.1, 0.6, 0.1).Gain(0.35));
+    // Doves wake and chirp around it: it leaves them, and the crash, room.
+    c.Peak(-7);
     return c;
 }
 

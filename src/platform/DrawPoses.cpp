@@ -1,0 +1,103 @@
+#include "platform/DrawPoses.h"
+
+#include <cmath>
+
+#include "platform/Object.h"
+#include "platform/Scene.h"
+
+namespace soar {
+
+std::vector<Object*> DrawPoses::Movers(const Scene& scene) {
+    std::vector<Object*> out;
+    for (const auto& r : scene.roots())
+        if (!r->destroyed() && r->body() && r->body()->type != BodyType::Static) out.push_back(r.get());
+    return out;
+}
+
+DrawPoses::Pose DrawPoses::PoseOf(const Object& o) { return {o.localPosition().xy(), o.localRotation()}; }
+
+void DrawPoses::StepStarted(Scene& scene) {
+    for (Object* o : Movers(scene)) {
+        Track& t = tracks_[o];
+        t.started = t.hooked = PoseOf(*o);
+        t.startedAt = step_;
+    }
+    Vec3 c = scene.camera().position;
+    camera_.started = camera_.hooked = {c.xy(), 0};
+    camera_.startedAt = step_;
+}
+
+void DrawPoses::HooksDone(const Scene& scene) {
+    for (Object* o : Movers(scene)) {
+        auto it = tracks_.find(o);
+        if (it != tracks_.end()) it->second.hooked = PoseOf(*o);
+    }
+}
+
+bool DrawPoses::Blend(Track& t, Pose ended, bool codeMoveIsJump) {
+    // Blended only when nothing moved it between the two steps (an object made since at the same
+    // address fails this too), no code set its place in this step, and the move is a flight's.
+    bool continuous = t.endedAt == t.startedAt - 1 && t.started == t.ended;
+    bool stepped = !codeMoveIsJump || t.hooked.position == t.started.position;
+    bool near = (ended.position - t.ended.position).Length() < kJump;
+    t.blend = continuous && stepped && near;
+    t.previous = t.ended;
+    t.ended = ended;
+    t.endedAt = t.startedAt;
+    return t.blend;
+}
+
+void DrawPoses::StepEnded(Scene& scene) {
+    for (Object* o : Movers(scene)) {
+        auto it = tracks_.find(o);
+        if (it == tracks_.end() || it->second.startedAt != step_) continue;  // made during the step
+        Blend(it->second, PoseOf(*o), true);
+    }
+    // The view follows by code inside the step, which is how it moves, not a jump.
+    if (camera_.startedAt == step_) Blend(camera_, {scene.camera().position.xy(), 0}, false);
+    std::erase_if(tracks_, [&](const auto& kv) { return kv.second.endedAt != step_; });
+    ++step_;
+}
+
+void DrawPoses::Clear() {
+    tracks_.clear();
+    leaders_.clear();
+    camera_ = {};
+}
+
+namespace {
+float LerpAngle(float from, float to, float alpha) {
+    float d = std::remainder(to - from, 360.f);
+    return to - d * (1 - alpha);
+}
+}  // namespace
+
+bool DrawPoses::Drawn(const Object& root, float alpha, Vec2& position, float& rotation) const {
+    auto it = tracks_.find(&root);
+    if (it == tracks_.end()) return false;
+    const Track& t = it->second;
+    // Moved by code after the last step (a respawn, say): drawn where it now is.
+    if (!t.blend || t.endedAt != step_ - 1 || !(PoseOf(root) == t.ended)) return false;
+    position = t.previous.position + (t.ended.position - t.previous.position) * alpha;
+    rotation = LerpAngle(t.previous.rotation, t.ended.rotation, alpha);
+    return true;
+}
+
+Vec3 DrawPoses::DrawnCamera(Scene& scene, float alpha) const {
+    Vec3 now = scene.camera().position;
+    const Track& t = camera_;
+    if (!t.blend || t.endedAt != step_ - 1 || !(now.xy() == t.ended.position)) return now;
+    Vec2 p = t.previous.position + (t.ended.position - t.previous.position) * alpha;
+    return {p.x, p.y, now.z};
+}
+
+void DrawPoses::Follow(const Object& follower, const Object* leader) { leaders_[&follower] = leader; }
+
+bool DrawPoses::Leader(const Object& follower, const Object*& leader) const {
+    auto it = leaders_.find(&follower);
+    if (it == leaders_.end()) return false;
+    leader = it->second;
+    return true;
+}
+
+}  // namespace soar

@@ -1,0 +1,61 @@
+#pragma once
+// Where moving things are drawn between two physics steps. Physics runs at 50 steps a second and
+// frames at 60, so drawing the last step's poses repeats every sixth frame; drawing a blend of the
+// last two steps' poses, weighted by how far the clock is into the next step, scrolls evenly.
+// Only drawing reads these poses: the game's state and its traces never see them.
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Math.h"
+
+namespace soar {
+
+class Object;
+class Scene;
+
+class DrawPoses {
+public:
+    /// The roots whose bodies the world steps (dynamic and kinematic), with everything they carry.
+    static std::vector<Object*> Movers(const Scene& scene);
+
+    void StepStarted(Scene& scene);
+    /// After the step's hooks, before the world steps: a body that code moved here jumped.
+    void HooksDone(const Scene& scene);
+    void StepEnded(Scene& scene);
+    /// A new scene: nothing of the old one is blended into it.
+    void Clear();
+
+    /// The drawn pose of a root, or false when it is drawn where it is.
+    bool Drawn(const Object& root, float alpha, Vec2& position, float& rotation) const;
+    /// The drawn position of the scene's view.
+    Vec3 DrawnCamera(Scene& scene, float alpha) const;
+
+    /// `follower` is placed by code every frame from `leader`'s pose (or from the view's, for none):
+    /// it is drawn moved by as much as its leader's drawn pose is moved.
+    void Follow(const Object& follower, const Object* leader);
+    bool Leader(const Object& follower, const Object*& leader) const;
+
+    /// A step-to-step move longer than this (world units) is a jump, never blended.
+    static constexpr float kJump = 0.5f;
+
+private:
+    struct Pose {
+        Vec2 position;
+        float rotation = 0;
+        bool operator==(const Pose&) const = default;
+    };
+    struct Track {
+        Pose started, hooked, ended, previous;
+        long startedAt = -1, endedAt = -1;
+        bool blend = false;
+    };
+    static Pose PoseOf(const Object& o);
+    static bool Blend(Track& t, Pose ended, bool codeMoveIsJump);
+
+    std::unordered_map<const Object*, Track> tracks_;
+    Track camera_;
+    long step_ = 0;
+    std::unordered_map<const Object*, const Object*> leaders_;
+};
+
+}  // namespace soar
