@@ -6,8 +6,8 @@
 #include "core/Birds.h"
 #include "core/GameController.h"
 #include "level/LevelController.h"
-#include "level/LevelScene.h"
 #include "player/BirdController.h"
+#include "screens/LevelScene.h"
 
 namespace soar {
 namespace {

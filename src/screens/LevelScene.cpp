@@ -1,4 +1,4 @@
-#include "level/LevelScene.h"
+#include "screens/LevelScene.h"
 
 #include "core/Birds.h"
 #include "core/GameController.h"
