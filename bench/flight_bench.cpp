@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/App.h"
+#include "app/App.h"
 #include "platform/Log.h"
 #include "platform/Physics.h"
 #include "platform/Random.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "core/App.h"
+#include "app/App.h"
 
 namespace soar {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/App.h"
+#include "app/App.h"
 #include "level/LevelController.h"
 #include "level/TileMap.h"
 #include "platform/Log.h"

@@ -1,4 +1,6 @@
 // The operator's view of an ad configuration file: what the scheduler makes of it.
+#include "app/AdsPolicyTool.h"
+
 #include <charconv>
 #include <fstream>
 #include <iostream>

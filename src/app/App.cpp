@@ -1,4 +1,4 @@
-#include "core/App.h"
+#include "app/App.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,16 +9,18 @@
 #include <memory>
 #include <iostream>
 
-#include "level/ChunksTool.h"
+#include "app/AdsPolicyTool.h"
+#include "app/ChunksTool.h"
+#include "app/HighScoreTool.h"
+#include "core/Launch.h"
 #include "platform/Http.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "platform/Random.h"
 #include "platform/Runtime.h"
 #include "platform/Settings.h"
+#include "screens/SceneNames.h"
 #include "screens/Scenes.h"
-#include "services/AdsManager.h"
-#include "services/HighScoreTool.h"
 
 #ifndef SOARLOOP_VERSION
 #define SOARLOOP_VERSION "dev"
@@ -34,7 +36,6 @@ namespace soar {
 
 namespace {
 
-LaunchOptions g_options;
 std::unique_ptr<std::ofstream> g_trace;
 
 const char* kUsage = R"(usage: soarloop [options]
@@ -89,10 +90,6 @@ void PrintFrameTimes(const Runtime& runtime) {
 }
 
 }  // namespace
-
-const LaunchOptions& App::options() { return g_options; }
-
-std::ostream* App::traceStream() { return g_trace.get(); }
 
 bool App::ParseOptions(const std::vector<std::string>& args, LaunchOptions& o, std::string& error) {
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -220,7 +217,7 @@ std::optional<std::filesystem::path> App::FindDataDir(const std::filesystem::pat
 }
 
 bool App::Prepare(Runtime& runtime, const LaunchOptions& o, std::string& error) {
-    g_options = o;
+    Launch::instance.autoplay = o.autoplay;
     Settings& settings = runtime.settings();
     std::filesystem::path defaults = runtime.resources().dataDir() / "settings.json";
     if (!settings.LoadFile(defaults, true)) {
@@ -298,13 +295,14 @@ int App::Main(int argc, char** argv) {
                       << o.frames << ")\n";
             return 2;
         }
-    g_options = o;
+    Launch::instance.autoplay = o.autoplay;
     if (!o.traceFile.empty()) {
         g_trace = std::make_unique<std::ofstream>(o.traceFile, std::ios::trunc);
         if (!*g_trace) {
             std::cerr << "soarloop: cannot write the trace to " << o.traceFile.string() << "\n";
             return 1;
         }
+        Launch::instance.trace = g_trace.get();
     }
     if (o.seed) Random::Seed(*o.seed);
 
@@ -330,7 +328,7 @@ int App::Main(int argc, char** argv) {
             std::cerr << "soarloop: " << error << "\n";
             return 1;
         }
-        std::string first = o.scene.empty() ? kIntroScene : o.scene;
+        std::string first = o.scene.empty() ? SceneNames::Intro : o.scene;
         if (!runtime.HasScene(first)) {
             std::cerr << "soarloop: no scene named '" << first << "'\n";
             return 2;
@@ -346,6 +344,7 @@ int App::Main(int argc, char** argv) {
     }
     Http::Shutdown();
     if (g_trace) {
+        Launch::instance.trace = nullptr;
         g_trace->close();
         if (g_trace->fail()) {
             std::cerr << "soarloop: cannot write the trace to " << o.traceFile.string() << "\n";

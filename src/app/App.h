@@ -1,7 +1,6 @@
 #pragma once
 // Start-up: the command line, the data folder, the settings, the runtime and the first scene.
 #include <filesystem>
-#include <ostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,14 +43,9 @@ public:
     /// The data folder: the option, $SOARLOOP_DATA, beside the binary, or the source tree's.
     static std::optional<std::filesystem::path> FindDataDir(const std::filesystem::path& given, const char* argv0,
                                                             std::string& error);
-    /// Sets up everything a scene needs on `runtime` (launch options, settings, sprites, scenes); false with `error`.
+    /// Sets up everything a scene needs on `runtime` (what the behaviours read of the options, settings,
+    /// sprites, scenes); false with `error`.
     static bool Prepare(Runtime& runtime, const LaunchOptions& options, std::string& error);
-    /// The options of this launch, for the behaviours that read them (trace, autoplay).
-    static const LaunchOptions& options();
-    /// Where the flight trace goes: one stream for the whole launch, across restarts; null without --trace.
-    static std::ostream* traceStream();
-
-    static constexpr const char* kIntroScene = "Intro";
 };
 
 }  // namespace soar

@@ -1,4 +1,4 @@
-#include "level/ChunksTool.h"
+#include "app/ChunksTool.h"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/App.h"
+#include "app/App.h"
 #include "level/ChunksManager.h"
 #include "level/LevelController.h"
 #include "level/TemplateLibrary.h"

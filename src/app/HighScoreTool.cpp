@@ -1,4 +1,4 @@
-#include "services/HighScoreTool.h"
+#include "app/HighScoreTool.h"
 
 #include <charconv>
 #include <chrono>

@@ -1,7 +1,7 @@
 #include "player/PlayerFactory.h"
 
-#include "core/App.h"
 #include "core/Birds.h"
+#include "core/Launch.h"
 #include "core/Layers.h"
 #include "player/AutoPilot.h"
 #include "player/FlightRecorder.h"
@@ -66,7 +66,7 @@ SpriteArray SpritesOr(const std::string& prefix, const std::string& fallback) {
 PlayerRig BuildPlayerRig(Scene& scene, LevelController& level) {
     PlayerRig rig;
     // Made before the player, so that its keys count in the same physics step.
-    AutoPilot* pilot = App::options().autoplay ? &scene.CreateObject("AutoPilot").AddBehaviour<AutoPilot>() : nullptr;
+    AutoPilot* pilot = Launch::instance.autoplay ? &scene.CreateObject("AutoPilot").AddBehaviour<AutoPilot>() : nullptr;
 
     Object& p = scene.CreateObject("Player");
     p.tag = Tags::Player;
@@ -132,7 +132,7 @@ PlayerRig BuildPlayerRig(Scene& scene, LevelController& level) {
     level.player = &player;
     level.camera = &camera;
     if (pilot) pilot->player = &player;
-    if (std::ostream* out = App::traceStream()) {
+    if (std::ostream* out = Launch::instance.trace) {
         // Made after the player and the camera, so that it records what their step did.
         auto& trace = scene.CreateObject("FlightTrace").AddBehaviour<FlightRecorder>();
         trace.player = &player;

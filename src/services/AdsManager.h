@@ -83,7 +83,4 @@ private:
     bool attached_ = false;
 };
 
-/// `soarloop ads-policy FILE [--session N] [--platform NAME] [--json]`: what a configuration file leaves.
-int AdsPolicyMain(const std::vector<std::string>& args);
-
 }  // namespace soar

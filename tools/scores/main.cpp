@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "ScoreServer.h"
-#include "core/App.h"
+#include "app/App.h"
 #include "platform/Log.h"
 #include "platform/Settings.h"
 

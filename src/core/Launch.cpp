@@ -1,0 +1,7 @@
+#include "core/Launch.h"
+
+namespace soar {
+
+Launch Launch::instance;
+
+}  // namespace soar
