@@ -5,11 +5,15 @@
 #include <vector>
 
 #include "platform/Object.h"
-#include "player/BirdController.h"
 
 namespace soar {
 
 class Tile;
+
+/// A dove slot of a chunk, chunk-local; z is 0.
+struct BirdDef {
+    Vec3 position;
+};
 
 class TileMap : public BehaviourOf<TileMap> {
 public:
@@ -28,7 +32,7 @@ public:
     /// The object placed in each cell, or none.
     std::vector<Object*> tileList2;
     /// Dove slots in the order their cells were filled.
-    std::vector<BirdController::BirdDef> birds;
+    std::vector<BirdDef> birds;
     /// The dove slots' positions, frozen by simplify.
     std::vector<Vec3> birdsPosition;
     int difficulty = 0;

@@ -12,10 +12,6 @@ class PlayerController;
 
 class BirdController : public BehaviourOf<BirdController> {
 public:
-    /// A dove slot of a chunk, chunk-local; z is 0.
-    struct BirdDef {
-        Vec3 position;
-    };
     enum class State { Idle = 0, Flying = 1 };
 
     PlayerController* player = nullptr;
