@@ -16,6 +16,7 @@
 #include "player/PlayerController.h"
 #include "screens/DovesCounterController.h"
 #include "screens/EndingController.h"
+#include "screens/SceneNames.h"
 #include "screens/TransitionController.h"
 #include "services/AdsManager.h"
 
@@ -488,7 +489,7 @@ void LevelController::Start() {
 }
 
 Routine LevelController::LoadLevel() {
-    asyncOp = Runtime::Get().LoadSceneAsync("Level");
+    asyncOp = Runtime::Get().LoadSceneAsync(SceneNames::Level);
     auto op = asyncOp;
     auto loaded = [op] { return op->isDone; };
     co_await WaitUntil(loaded);
@@ -500,14 +501,14 @@ void LevelController::Update() {
     const bool idle = !transition || transition->state == TransitionController::State::None;
     if (finishing && idle) {
         if (GameController::instance && GameController::instance->shouldStartEndScreen) {
-            Runtime::Get().LoadScene("EndScreen");
+            Runtime::Get().LoadScene(SceneNames::EndScreen);
         } else {
             if (loadingIndicator) loadingIndicator->SetActive(true);
             object().scene()->StartRoutine(&object(), LoadLevel());
         }
     }
-    if (exiting && idle) Runtime::Get().LoadScene("TitleScreen");
-    if (goingToShop && idle) Runtime::Get().LoadScene("BirdStore");
+    if (exiting && idle) Runtime::Get().LoadScene(SceneNames::TitleScreen);
+    if (goingToShop && idle) Runtime::Get().LoadScene(SceneNames::BirdStore);
 }
 
 void LevelController::OnDestroy() {
@@ -555,9 +556,9 @@ void LevelController::ShowEnding() {
     if (endingController) endingController->ShowEnding();
 }
 
-void LevelController::ImmediateRestart() { Runtime::Get().LoadScene("Level"); }
+void LevelController::ImmediateRestart() { Runtime::Get().LoadScene(SceneNames::Level); }
 
-void LevelController::ImmediateExit() { Runtime::Get().LoadScene("PackSelection"); }
+void LevelController::ImmediateExit() { Runtime::Get().LoadScene(SceneNames::PackSelection); }
 
 PlayerController* LevelController::getPlayer() { return instance ? instance->player : nullptr; }
 CameraController* LevelController::getCamera() { return instance ? instance->camera : nullptr; }

@@ -4,6 +4,7 @@
 #include "core/NumberLabel.h"
 #include "core/TextLabel.h"
 #include "platform/Runtime.h"
+#include "screens/SceneNames.h"
 #include "screens/TransitionController.h"
 #include "services/AdsManager.h"
 #include "services/GameServices.h"
@@ -55,7 +56,7 @@ void BirdStore::Update() {
     GameController& game = *GameController::instance;
     bool idle = !transition || transition->state == TransitionController::State::None;
     if (goingBack && idle) {
-        Runtime::Get().LoadScene("TitleScreen");
+        Runtime::Get().LoadScene(SceneNames::TitleScreen);
         return;
     }
     std::size_t shown = static_cast<std::size_t>(birdSelectedIndex);

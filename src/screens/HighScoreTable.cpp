@@ -8,6 +8,7 @@
 #include "core/TextLabel.h"
 #include "platform/Preferences.h"
 #include "platform/Runtime.h"
+#include "screens/SceneNames.h"
 #include "screens/TransitionController.h"
 #include "services/AdsManager.h"
 #include "services/HighScore.h"
@@ -385,7 +386,7 @@ void BuildHighScoreTableScene(Scene& scene) {
                 table->HideHighScore();
             }
             if (leaving && transition->state == TransitionController::State::None)
-                Runtime::Get().LoadScene("TitleScreen");
+                Runtime::Get().LoadScene(SceneNames::TitleScreen);
         }
     };
     auto& leave = scene.CreateObject("HighScoreScreen").AddBehaviour<Leave>();

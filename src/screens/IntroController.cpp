@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Runtime.h"
+#include "screens/SceneNames.h"
 #include "screens/TransitionController.h"
 
 namespace soar {
@@ -20,7 +21,7 @@ void IntroController::Update() {
                 std::any_of(in.touches().begin(), in.touches().end(), [](const Touch& t) { return t.phase == TouchPhase::Began; });
     if (skip) IntroFinished();
     if (starting && (!transition || transition->state == TransitionController::State::None)) {
-        Runtime::Get().LoadScene("Splash");
+        Runtime::Get().LoadScene(SceneNames::Splash);
         starting = false;
     }
 }

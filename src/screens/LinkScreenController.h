@@ -6,6 +6,7 @@
 
 #include "core/GameController.h"
 #include "platform/Object.h"
+#include "screens/SceneNames.h"
 
 namespace soar {
 
@@ -14,7 +15,7 @@ class TransitionController;
 class LinkScreenController : public BehaviourOf<LinkScreenController> {
 public:
     TransitionController* transition = nullptr;
-    std::string nextScene = "TitleScreen";
+    std::string nextScene = SceneNames::TitleScreen;
     /// false: leaves by itself, as soon as the screen has been revealed.
     bool waitForInput = true;
     GameController::BackgroundMusic music = GameController::BackgroundMusic::None;

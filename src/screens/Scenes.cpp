@@ -10,6 +10,7 @@
 #include "screens/IntroController.h"
 #include "screens/LevelScene.h"
 #include "screens/LinkScreenController.h"
+#include "screens/SceneNames.h"
 #include "screens/SplashController.h"
 #include "screens/TitleScreenController.h"
 #include "screens/SpriteAnimator.h"
@@ -159,7 +160,7 @@ void BuildEndScreen(Scene& scene) {
     Text(scene, "hint", "press any key", {0, -0.7f, -1}, kDark);
 
     auto& link = scene.CreateObject("EndScreen").AddBehaviour<LinkScreenController>();
-    link.nextScene = "TitleScreen";
+    link.nextScene = SceneNames::TitleScreen;
     link.transition = &TransitionController::Create(scene);
 }
 
@@ -175,15 +176,15 @@ void BuildPackSelection(Scene& scene) {
 }  // namespace
 
 void RegisterScenes(Runtime& runtime) {
-    runtime.RegisterScene("Intro", BuildIntroScene);
-    runtime.RegisterScene("Splash", BuildSplashScene);
-    runtime.RegisterScene("TitleScreen", TitleScreenController::BuildScene);
-    runtime.RegisterScene("Credits", CreditsController::BuildScene);
-    runtime.RegisterScene("Level", BuildLevelScene);
-    runtime.RegisterScene("EndScreen", BuildEndScreen);
-    runtime.RegisterScene("BirdStore", BuildBirdStoreScene);
-    runtime.RegisterScene("HighScoreTable", BuildHighScoreTableScene);
-    runtime.RegisterScene("PackSelection", BuildPackSelection);
+    runtime.RegisterScene(SceneNames::Intro, BuildIntroScene);
+    runtime.RegisterScene(SceneNames::Splash, BuildSplashScene);
+    runtime.RegisterScene(SceneNames::TitleScreen, TitleScreenController::BuildScene);
+    runtime.RegisterScene(SceneNames::Credits, CreditsController::BuildScene);
+    runtime.RegisterScene(SceneNames::Level, BuildLevelScene);
+    runtime.RegisterScene(SceneNames::EndScreen, BuildEndScreen);
+    runtime.RegisterScene(SceneNames::BirdStore, BuildBirdStoreScene);
+    runtime.RegisterScene(SceneNames::HighScoreTable, BuildHighScoreTableScene);
+    runtime.RegisterScene(SceneNames::PackSelection, BuildPackSelection);
 }
 
 }  // namespace soar

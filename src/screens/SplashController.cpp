@@ -4,6 +4,7 @@
 #include "core/Utils.h"
 #include "platform/Runtime.h"
 #include "screens/Button.h"
+#include "screens/SceneNames.h"
 #include "screens/SpriteAnimator.h"
 #include "screens/TransitionController.h"
 
@@ -100,7 +101,7 @@ void SplashController::Update() {
     } else if (!starting) {
         return;
     }
-    if (!transition || transition->state == TransitionController::State::None) Runtime::Get().LoadScene("TitleScreen");
+    if (!transition || transition->state == TransitionController::State::None) Runtime::Get().LoadScene(SceneNames::TitleScreen);
 }
 
 }  // namespace soar
