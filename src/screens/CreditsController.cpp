@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "platform/Runtime.h"
 #include "platform/Settings.h"
+#include "screens/SceneNames.h"
 #include "services/AdsManager.h"
 #include "services/Services.h"
 #include "services/ServicesOverlay.h"
@@ -72,7 +73,7 @@ void CreditsController::ExitCredits() {
 
 void CreditsController::Update() {
     if (starting) {
-        if (!transition || transition->state == TransitionController::State::None) Runtime::Get().LoadScene("TitleScreen");
+        if (!transition || transition->state == TransitionController::State::None) Runtime::Get().LoadScene(SceneNames::TitleScreen);
         return;
     }
     bool panel = PanelUp();

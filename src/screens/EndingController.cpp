@@ -14,6 +14,7 @@
 #include "platform/Preferences.h"
 #include "platform/Runtime.h"
 #include "platform/Settings.h"
+#include "screens/SceneNames.h"
 #include "services/AdsManager.h"
 #include "services/GameServices.h"
 #include "services/Services.h"
@@ -132,7 +133,7 @@ void EndingController::ShowEnding() {
         SetLocal(bestLabel, {0.9659871f, 0.3478767f, -0.0999999f});
     }
     // The bird store is not in every build yet; a button that leads nowhere is not shown.
-    const bool store = Runtime::Get().HasScene("BirdStore");
+    const bool store = Runtime::Get().HasScene(SceneNames::BirdStore);
     if (!store) SetShown(shopButton, false);
 
     SetShown(notificationBubble, false);

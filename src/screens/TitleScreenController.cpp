@@ -10,6 +10,7 @@
 #include "core/Utils.h"
 #include "platform/Log.h"
 #include "platform/Settings.h"
+#include "screens/SceneNames.h"
 #include "services/AdsManager.h"
 #include "services/GameServices.h"
 #include "services/Services.h"
@@ -73,7 +74,7 @@ void TitleScreenController::Start() {
     }
 
     // A store the game does not have yet is no button at all.
-    if (leaderboardButton && !Runtime::Get().HasScene("BirdStore")) {
+    if (leaderboardButton && !Runtime::Get().HasScene(SceneNames::BirdStore)) {
         leaderboardButton->SetActive(false);
         if (notificationBubble) notificationBubble->SetActive(false);
     }
@@ -155,16 +156,16 @@ void TitleScreenController::Update() {
             return;
         }
         if (goingToCredits) {
-            Runtime::Get().LoadScene("Credits");
+            Runtime::Get().LoadScene(SceneNames::Credits);
         } else if (goingToStore) {
-            Runtime::Get().LoadScene("BirdStore");
+            Runtime::Get().LoadScene(SceneNames::BirdStore);
         }
     }
     if (input && Runtime::Get().input().GetKeyDown(Key::Back)) GameServices::ShowExitConfirm();
 }
 
 Routine TitleScreenController::LoadLevel() {
-    asyncOp = Runtime::Get().LoadSceneAsync("Level");
+    asyncOp = Runtime::Get().LoadSceneAsync(SceneNames::Level);
     auto op = asyncOp;
     auto loaded = [op] { return op->isDone; };
     co_await WaitUntil(loaded);
