@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "core/App.h"
+#include "app/App.h"
 #include "core/GameController.h"
 #include "level/ChunksManager.h"
 #include "level/LevelController.h"
