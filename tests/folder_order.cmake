@@ -28,6 +28,8 @@ set(allowed
   "player/PlayerController.cpp -> screens/EndingController.h"
   "player/PlayerController.cpp -> screens/PauseController.h"
   "player/PlayerController.cpp -> screens/TransitionController.h"
+  # The bot plays again from the end panel once it has come to rest, as a player would.
+  "player/AutoPilot.cpp -> screens/EndingController.h"
   # Not a call between objects: the desktop stand-ins' panels write with the game's text label.
   # Drop it once the label sits where services may reach it.
   "services/ServicesOverlay.cpp -> core/TextLabel.h")
