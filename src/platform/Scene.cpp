@@ -39,6 +39,7 @@ void Scene::Unregister(Object& o) {
         if (b->registryIndex_ >= 0) {
             behaviours_[b->registryIndex_] = nullptr;
             behavioursDirty_ = true;
+            ++behaviourHoles_;
             b->registryIndex_ = -1;
         }
         std::erase(pendingAwake_, b.get());
@@ -46,6 +47,7 @@ void Scene::Unregister(Object& o) {
     if (o.renderer_ && o.renderer_->registryIndex_ >= 0) {
         renderers_[o.renderer_->registryIndex_] = nullptr;
         renderersDirty_ = true;
+        ++rendererHoles_;
         o.renderer_->registryIndex_ = -1;
     }
 }
@@ -76,7 +78,9 @@ Object& Scene::Instantiate(const Object& original) {
 }
 
 void Scene::Destroy(Object& object, float delay) {
-    destroys_.push_back({&object, runtime_.sceneTime() + std::max(0.f, delay)});
+    const double when = runtime_.sceneTime() + std::max(0.f, delay);
+    destroys_.push_back({&object, when});
+    nextDestroy_ = std::min(nextDestroy_, when);
     if (delay <= 0) object.MarkDestroyed();
 }
 
@@ -112,7 +116,9 @@ Object* Scene::FindWithTag(std::string_view tag) const {
 }
 
 void Scene::Invoke(Object* owner, float seconds, std::function<void()> fn) {
-    timers_.push_back({owner, runtime_.sceneTime() + seconds, std::move(fn)});
+    const double when = runtime_.sceneTime() + seconds;
+    timers_.push_back({owner, when, std::move(fn)});
+    nextTimer_ = std::min(nextTimer_, when);
 }
 
 void Scene::StartRoutine(Object* owner, Routine routine) {
@@ -191,17 +197,26 @@ void Scene::NotifyApplicationPause(bool paused) {
 }
 
 void Scene::RunTimers(double now) {
-    std::vector<Timer> due;
-    for (auto it = timers_.begin(); it != timers_.end();) {
-        if (it->when <= now) {
-            due.push_back(std::move(*it));
-            it = timers_.erase(it);
-        } else {
-            ++it;
+    // Only the due ones move, in the order they were asked for; the rest stay where they are.
+    if (!timers_.empty() && now >= nextTimer_) {
+        dueTimers_.clear();
+        double next = kNever;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < timers_.size(); ++i) {
+            if (timers_[i].when <= now) {
+                dueTimers_.push_back(std::move(timers_[i]));
+            } else {
+                next = std::min(next, timers_[i].when);
+                if (kept != i) timers_[kept] = std::move(timers_[i]);
+                ++kept;
+            }
         }
+        timers_.resize(kept);
+        nextTimer_ = next;
+        for (auto& t : dueTimers_)
+            if (!t.owner || !t.owner->destroyed()) t.fn();
+        dueTimers_.clear();
     }
-    for (auto& t : due)
-        if (!t.owner || !t.owner->destroyed()) t.fn();
 
     for (auto it = routines_.begin(); it != routines_.end();) {
         bool alive = !(it->owner && it->owner->destroyed()) && it->routine.Step(now);
@@ -240,6 +255,8 @@ std::unique_ptr<Object> Scene::TakeRoot(Object& root) {
 void Scene::ShiftClock(double seconds) {
     for (auto& t : timers_) t.when += seconds;
     for (auto& d : destroys_) d.when += seconds;
+    nextTimer_ += seconds;
+    nextDestroy_ += seconds;
     for (auto& r : routines_) r.routine.ShiftClock(seconds);
 }
 
@@ -251,6 +268,7 @@ void Scene::TakeScheduled(Scene& from, const std::unordered_set<const Object*>& 
             continue;
         }
         it->when += seconds;
+        nextTimer_ = std::min(nextTimer_, it->when);
         timers_.push_back(std::move(*it));
         it = from.timers_.erase(it);
     }
@@ -260,6 +278,7 @@ void Scene::TakeScheduled(Scene& from, const std::unordered_set<const Object*>& 
             continue;
         }
         destroys_.push_back({it->object, it->when + seconds});
+        nextDestroy_ = std::min(nextDestroy_, it->when + seconds);
         it = from.destroys_.erase(it);
     }
     for (auto it = from.routines_.begin(); it != from.routines_.end();) {
@@ -272,10 +291,23 @@ void Scene::TakeScheduled(Scene& from, const std::unordered_set<const Object*>& 
     }
 }
 
+namespace {
+// Whether `n` is `top` or lies under it.
+bool Within(const Object* n, const Object* top) {
+    for (; n; n = n->parent())
+        if (n == top) return true;
+    return false;
+}
+}  // namespace
+
 void Scene::DestroyNow(Object& o) {
-    // Parents before children, children in their order: the order OnDestroy runs in.
-    std::vector<Object*> order;
-    std::vector<Object*> stack{&o};
+    // Parents before children, children in their order: the order OnDestroy runs in. The lists are
+    // kept between calls (removing an effect every few frames should not allocate); one removed
+    // from inside an OnDestroy makes its own.
+    std::vector<Object*> order = std::move(destroyOrder_);
+    std::vector<Object*> stack = std::move(destroyStack_);
+    order.clear();
+    stack.assign(1, &o);
     while (!stack.empty()) {
         Object* n = stack.back();
         stack.pop_back();
@@ -283,15 +315,14 @@ void Scene::DestroyNow(Object& o) {
         n->destroyed_ = true;
         for (auto it = n->children_.rbegin(); it != n->children_.rend(); ++it) stack.push_back(it->get());
     }
-    std::unordered_set<const Object*> nodes(order.begin(), order.end());
     for (const Object* n : order) {
         for (std::size_t i = 0, count = n->behaviours_.size(); i < count; ++i)
             if (Behaviour* b = n->behaviours_[i].get(); b->awoken_) b->OnDestroy();
         for (auto& a : n->audio_) a->Stop();
     }
-    std::erase_if(destroys_, [&](const PendingDestroy& d) { return nodes.count(d.object) != 0; });
-    std::erase_if(timers_, [&](const Timer& t) { return t.owner && nodes.count(t.owner) != 0; });
-    std::erase_if(routines_, [&](const RoutineEntry& r) { return r.owner && nodes.count(r.owner) != 0; });
+    std::erase_if(destroys_, [&](const PendingDestroy& d) { return d.object->destroyed_ && Within(d.object, &o); });
+    std::erase_if(timers_, [&](const Timer& t) { return t.owner && t.owner->destroyed_ && Within(t.owner, &o); });
+    std::erase_if(routines_, [&](const RoutineEntry& r) { return r.owner && r.owner->destroyed_ && Within(r.owner, &o); });
     o.DetachFrom(this);
     if (Object* p = o.parent_) {
         auto& list = p->children_;
@@ -299,26 +330,42 @@ void Scene::DestroyNow(Object& o) {
     } else {
         TakeRoot(o);
     }
+    destroyOrder_ = std::move(order);
+    destroyStack_ = std::move(stack);
 }
 
 void Scene::ApplyDestroys(double now) {
-    for (;;) {
-        auto it = std::find_if(destroys_.begin(), destroys_.end(),
-                               [now](const PendingDestroy& d) { return d.when <= now; });
-        if (it == destroys_.end()) break;
-        Object* o = it->object;
-        destroys_.erase(it);
-        DestroyNow(*o);
+    // What a removal's OnDestroy asks to remove at once goes in the same frame, after the rest.
+    while (!destroys_.empty() && now >= nextDestroy_) {
+        // The due ones in the order they were asked for; removing one may take others with it.
+        dueDestroys_.clear();
+        double next = kNever;
+        for (const PendingDestroy& d : destroys_) {
+            if (d.when <= now) dueDestroys_.push_back(d.object);
+            else next = std::min(next, d.when);
+        }
+        nextDestroy_ = next;
+        for (Object* o : dueDestroys_) {
+            auto it = std::find_if(destroys_.begin(), destroys_.end(),
+                                   [&](const PendingDestroy& d) { return d.object == o && d.when <= now; });
+            if (it == destroys_.end()) continue;
+            destroys_.erase(it);
+            DestroyNow(*o);
+        }
+        dueDestroys_.clear();
     }
-    if (behavioursDirty_) {
+    // Holes are skipped by every walk; closing them is linear, so it waits until they are many.
+    if (behavioursDirty_ && behaviourHoles_ * 2 >= behaviours_.size()) {
         std::erase(behaviours_, nullptr);
         for (std::size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i]->registryIndex_ = static_cast<long>(i);
         behavioursDirty_ = false;
+        behaviourHoles_ = 0;
     }
-    if (renderersDirty_) {
+    if (renderersDirty_ && rendererHoles_ * 2 >= renderers_.size()) {
         std::erase(renderers_, nullptr);
         for (std::size_t i = 0; i < renderers_.size(); ++i) renderers_[i]->registryIndex_ = static_cast<long>(i);
         renderersDirty_ = false;
+        rendererHoles_ = 0;
     }
 }
 

@@ -109,6 +109,15 @@ private:
     std::vector<SpriteRenderer*> renderers_;
     bool behavioursDirty_ = false;
     bool renderersDirty_ = false;
+    std::size_t behaviourHoles_ = 0;
+    std::size_t rendererHoles_ = 0;
+    static constexpr double kNever = 1e300;
+    // The earliest pending time of each list, so that a frame with nothing due looks at neither.
+    double nextDestroy_ = kNever;
+    double nextTimer_ = kNever;
+    std::vector<Object*> dueDestroys_;
+    std::vector<Object*> destroyOrder_;
+    std::vector<Object*> destroyStack_;
 
     struct PendingDestroy {
         Object* object;
@@ -121,6 +130,7 @@ private:
         std::function<void()> fn;
     };
     std::vector<Timer> timers_;
+    std::vector<Timer> dueTimers_;
     struct RoutineEntry {
         Object* owner;
         Routine routine;
