@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "TestSupport.h"
@@ -16,6 +17,9 @@
 #include "level/LevelController.h"
 #include "level/TemplateLibrary.h"
 #include "level/TileMap.h"
+#include "platform/Physics.h"
+#include "platform/Resources.h"
+#include "platform/Scene.h"
 
 namespace soar {
 namespace {
@@ -42,6 +46,15 @@ protected:
         std::string error;
         EXPECT_TRUE(BuildChunkDocument(level, *text, path, firstOnly, out, error, ChunkGrids::Keep)) << error;
         lines = capture.Lines();
+        return out;
+    }
+
+    /// Builds a shipped chunk resource the way the game does: plain tiles as records.
+    std::vector<std::unique_ptr<Object>> BuildLight(const char* path) {
+        auto text = runtime->resources().LoadText(path);
+        std::vector<std::unique_ptr<Object>> out;
+        std::string error;
+        EXPECT_TRUE(text && BuildChunkDocument(level, *text, path, false, out, error)) << error;
         return out;
     }
 
@@ -278,6 +291,92 @@ TEST_F(ShippedChunks, ThreeRowsOfRockOverTheOpeningAreNotEnough) {
     std::vector<Profile> thin{ProfileOf(*out[0])};
     std::ostringstream report;
     EXPECT_GT(ViewGaps(thin, thin, report), 0);
+}
+
+}  // namespace
+}  // namespace soar
+
+namespace soar {
+namespace {
+
+// What a chunk draws: sprite, world pose, depth, scale and tint of every sprite, real or placed.
+struct Drawn {
+    const Sprite* sprite;
+    float x, y, z, rotation, sx, sy;
+    float r, g, b, a;
+    auto Key() const { return std::tie(sprite, x, y, z, rotation, sx, sy, r, g, b, a); }
+    bool operator<(const Drawn& o) const { return Key() < o.Key(); }
+    bool operator==(const Drawn& o) const { return Key() == o.Key(); }
+};
+
+Drawn Of(const SpriteRenderer& sr, Vec3 p, float rotation, Vec3 s) {
+    return {sr.sprite, p.x, p.y, p.z, rotation, s.x, s.y, sr.color.r, sr.color.g, sr.color.b, sr.color.a};
+}
+
+std::vector<Drawn> DrawList(const Object& chunk) {
+    std::vector<Drawn> out;
+    std::vector<const Object*> stack{&chunk};
+    while (!stack.empty()) {
+        const Object* o = stack.back();
+        stack.pop_back();
+        if (const SpriteRenderer* sr = o->renderer(); sr && sr->sprite)
+            out.push_back(Of(*sr, o->position(), o->rotation(), o->lossyScale()));
+        for (auto& c : o->children()) stack.push_back(c.get());
+        for (const PlacedTile& t : o->placedTiles()) {
+            if (const SpriteRenderer* sr = t.tmpl->renderer(); sr && sr->sprite)
+                out.push_back(Of(*sr, o->PlacedPosition(t), o->PlacedRotation(t), o->lossyScale()));
+            for (auto& c : t.tmpl->children())
+                if (const SpriteRenderer* sr = c->renderer(); sr && sr->sprite)
+                    out.push_back(Of(*sr, o->PlacedChildPosition(t, *c), o->PlacedRotation(t) + c->localRotation(),
+                                     {o->lossyScale().x * c->localScale().x, o->lossyScale().y * c->localScale().y, 1}));
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// What the engine finds around every cell of a chunk placed in a scene of its own.
+std::vector<std::string> Touched(Runtime& runtime, std::unique_ptr<Object> chunk, int& fixtures) {
+    Scene scene(runtime, "compare");
+    Object& c = scene.Adopt(std::move(chunk));
+    c.setPosition({12.5f, -3.25f, 0});
+    c.SetActive(true);
+    const TileMap& m = *LevelController::ActiveMap(c);
+    std::vector<std::string> out;
+    for (int k = 0; k < m.width * m.height; ++k) {
+        Vec2 p = c.TransformPoint(m.getTilePosition(k));
+        std::string here;
+        for (Collider2D* hit : scene.physics().OverlapCircleAll(p, 0.05f))
+            here += hit->object().name + "/" + std::to_string(hit->object().layer) + (hit->isTrigger ? "t " : " ");
+        std::string cell = std::to_string(k) + ": ";
+        std::vector<std::string> names;
+        std::istringstream words(here);
+        for (std::string w; words >> w;) names.push_back(w);
+        std::sort(names.begin(), names.end());
+        for (auto& n : names) cell += n + " ";
+        out.push_back(cell);
+    }
+    fixtures = scene.physics().fixtureCount();
+    return out;
+}
+
+TEST_F(ShippedChunks, PlainTilesPlacedAsRecordsDrawAndCollideAsObjectsWould) {
+    auto objects = Build(ChunksManager::kLibraryPath, false);
+    auto records = BuildLight(ChunksManager::kLibraryPath);
+    ASSERT_EQ(objects.size(), records.size());
+    std::size_t placed = 0, total = 0;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        SCOPED_TRACE(objects[i]->name);
+        placed += records[i]->placedTiles().size();
+        total += objects[i]->children().size();
+        EXPECT_EQ(records[i]->children().size() + records[i]->placedTiles().size(), objects[i]->children().size());
+        ASSERT_TRUE(DrawList(*objects[i]) == DrawList(*records[i]));
+        int a = 0, b = 0;
+        EXPECT_EQ(Touched(*runtime, std::move(objects[i]), a), Touched(*runtime, std::move(records[i]), b));
+        EXPECT_EQ(a, b);
+    }
+    // Most tiles are plain: rock, grass, clouds.
+    EXPECT_GT(placed * 10, total * 9);
 }
 
 }  // namespace

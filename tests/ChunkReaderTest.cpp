@@ -309,10 +309,12 @@ TEST_F(ChunkReader, BuiltChunksKeepTheirTilesButNotTheirBuildGrids) {
                                    "levels/chunks/test", false, built, error))
         << error;
     ASSERT_EQ(built.size(), 1u);
-    EXPECT_EQ(built[0]->children().size(), 5u);
+    // Plain tiles are kept as records, the rest as objects of their own.
+    EXPECT_EQ(built[0]->children().size() + built[0]->placedTiles().size(), 5u);
     for (TileMap* m : Maps(*built[0])) {
         EXPECT_EQ(m->tileList.capacity(), 0u);
         EXPECT_EQ(m->tileList2.capacity(), 0u);
+        EXPECT_EQ(m->tileRecords.capacity(), 0u);
         EXPECT_EQ(m->width, 100);
         EXPECT_EQ(m->getTile(0), nullptr);
     }

@@ -38,6 +38,7 @@ bool ChunksManager::LoadChunks(LevelController& level) {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     Log::Write("Time to load = " + std::to_string(ms.count()));
     chunksDef.clear();
+    tileTemplates = level.tilePrefabs;
     for (auto& c : built) {
         c->SetActive(false);
         chunksDef.push_back(std::move(c));
@@ -85,7 +86,7 @@ std::string DescribeChunk(const pugi::xml_node& level, int index) {
 bool ChunkFileBudget::Add(const Object& chunk, std::string& why) {
     if (const TileMap* active = LevelController::ActiveMap(chunk))
         cells_ += static_cast<long>(active->width) * active->height;
-    tiles_ += static_cast<long>(chunk.children().size());
+    tiles_ += static_cast<long>(chunk.children().size() + chunk.placedTiles().size());
     if (cells_ > kMaxFileCells) {
         why = "the chunks up to here have " + std::to_string(cells_) + " cells, more than the " +
               std::to_string(kMaxFileCells) + " a chunk file may have";
@@ -112,7 +113,7 @@ bool BuildChunkDocument(LevelController& level, std::string_view text, std::stri
     ChunkFileBudget budget;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         std::string why;
-        auto chunk = level.CreateChunk(nodes[i], why);
+        auto chunk = level.CreateChunk(nodes[i], why, grids == ChunkGrids::Release);
         if (!chunk || !budget.Add(*chunk, why)) {
             error = std::string(file) + ": " + DescribeChunk(nodes[i], static_cast<int>(i)) + ": " + why;
             return false;

@@ -20,6 +20,9 @@ public:
 
     /// Detached chunk templates in document order, each hidden.
     std::vector<std::shared_ptr<Object>> chunksDef;
+    /// The tile templates the library was built with: its placed tiles draw and collide from them,
+    /// so they stay as long as the library, past the scene that made them.
+    std::vector<std::shared_ptr<Object>> tileTemplates;
     bool chunksLoaded = false;
     /// Why the last load failed.
     std::string error;
@@ -37,6 +40,7 @@ public:
 };
 
 /// Whether built chunks keep their build grids (the chunk viewer lists each layer's tiles from them).
+/// Released chunks hold their plain tiles as records; kept ones hold an object per tile.
 enum class ChunkGrids { Release, Keep };
 
 /// Cells (w × h, summed over its chunks) and placed tiles a chunk file may have: the shipped library has

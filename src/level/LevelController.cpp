@@ -73,7 +73,8 @@ std::string InnerText(const pugi::xml_node& e) {
 
 // Chunk building -------------------------------------------------------------------
 
-std::unique_ptr<Object> LevelController::CreateChunk(const pugi::xml_node& levelNode, std::string& error) {
+std::unique_ptr<Object> LevelController::CreateChunk(const pugi::xml_node& levelNode, std::string& error,
+                                                     bool lightTiles) {
     int w = 0, h = 0;
     for (auto [attr, out] : {std::pair{"w", &w}, std::pair{"h", &h}}) {
         pugi::xml_attribute a = levelNode.attribute(attr);
@@ -101,6 +102,7 @@ std::unique_ptr<Object> LevelController::CreateChunk(const pugi::xml_node& level
     TileMap* maps[4];
     for (int i = 0; i < 4; ++i) {
         maps[i] = &chunk->AddBehaviour<TileMap>();
+        maps[i]->lightTiles = lightTiles;
         maps[i]->setSize(w, h);
     }
     maps[2]->zOffset = 0.5f;

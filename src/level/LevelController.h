@@ -86,7 +86,9 @@ public:
 
     // Chunk building ------------------------------------------------------------
     /// A detached chunk object with its four tile maps, or nullptr with `error` naming the entry.
-    std::unique_ptr<Object> CreateChunk(const pugi::xml_node& levelNode, std::string& error);
+    /// With `lightTiles`, plain tiles become records on the chunk (the game's way); without, every
+    /// tile is an object of its own, which tools and tests read cell by cell.
+    std::unique_ptr<Object> CreateChunk(const pugi::xml_node& levelNode, std::string& error, bool lightTiles = false);
     /// Reads one layer text into `layer`; false with `error` on a number that does not parse.
     bool processLayer(TileMap& layer, std::string_view value, std::string& error);
     /// One entry: marker effects, the angle, the lookup and the cells.

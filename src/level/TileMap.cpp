@@ -30,6 +30,7 @@ void TileMap::setSize(int w, int h) {
     std::size_t slots = static_cast<std::size_t>(std::max(0, w)) * static_cast<std::size_t>(std::max(0, h)) + 1;
     tileList.assign(slots, nullptr);
     tileList2.assign(slots, nullptr);
+    if (lightTiles) tileRecords.assign(slots, 0);
 }
 
 Vec2 TileMap::getTilePosition(int k) const {
@@ -123,12 +124,28 @@ void TileMap::appendTiles(const Object* tile, int count, float rotation) {
         else if (tile->name == "bird_slope_right") slotNudge = {0.04f, -0.1f};
         const Vec2 o = bird ? Vec2{} : getOffsetForTile(*tile);
         const float z = zOffset + getDepthForLayer(tile->layer);
+        // Only the shadow is kept upright under a turn, so a turned record may carry nothing else.
+        bool onlyShadows = true;
+        for (auto& c : tile->children()) onlyShadows = onlyShadows && c->name == "shadow";
+        const bool light = lightTiles && !bird && tileRecords.size() == tileList2.size() &&
+                           Object::CanPlaceLight(*tile) && (rotation == 0 || onlyShadows);
         for (long k = start; k < start + fits; ++k) {
             tileList[k] = nullptr;
             tileList2[k] = nullptr;
+            if (k < static_cast<long>(tileRecords.size())) tileRecords[k] = 0;
             Vec2 p = getTilePosition(static_cast<int>(k));
             if (bird) {
                 birds.push_back({Vec3(p + slotNudge, 0)});
+                continue;
+            }
+            if (light) {
+                PlacedTile t;
+                t.tmpl = tile;
+                t.position = {p.x + o.x, p.y + o.y, z};
+                t.rotation = rotation;
+                t.uprightChildren = rotation != 0;
+                object().AddPlacedTile(t);
+                tileRecords[k] = static_cast<std::uint32_t>(object().placedTiles().size());
                 continue;
             }
             auto copy = tile->CloneTree();
@@ -150,18 +167,24 @@ void TileMap::appendTiles(const Object* tile, int count, float rotation) {
 }
 
 void TileMap::simplify() {
+    const bool records = tileRecords.size() == tileList2.size();
     auto solid = [&](int c, int r) {
-        const Object* o = tileList2[static_cast<std::size_t>(c) + static_cast<std::size_t>(r) * width];
-        return o && o->layer == Layers::Solid;
+        const std::size_t k = static_cast<std::size_t>(c) + static_cast<std::size_t>(r) * width;
+        if (const Object* o = tileList2[k]) return o->layer == Layers::Solid;
+        return records && tileRecords[k] != 0 &&
+               object().placedTiles()[tileRecords[k] - 1].tmpl->layer == Layers::Solid;
     };
     // Decide first, then remove, so that the outcome never depends on the order.
-    std::vector<Object*> enclosed;
+    std::vector<std::size_t> enclosed;
     const bool sized = tileList2.size() >= static_cast<std::size_t>(std::max(0, width)) * std::max(0, height);
     for (int c = 1; sized && c <= width - 2; ++c)
         for (int r = 1; r <= height - 2; ++r)
             if (solid(c, r) && solid(c - 1, r) && solid(c + 1, r) && solid(c, r + 1) && solid(c, r - 1))
-                enclosed.push_back(tileList2[static_cast<std::size_t>(c) + static_cast<std::size_t>(r) * width]);
-    for (Object* o : enclosed) o->RemoveColliders();
+                enclosed.push_back(static_cast<std::size_t>(c) + static_cast<std::size_t>(r) * width);
+    for (std::size_t k : enclosed) {
+        if (Object* o = tileList2[k]) o->RemoveColliders();
+        else object().DropPlacedTileColliders(tileRecords[k] - 1);
+    }
     birdsPosition.clear();
     birdsPosition.reserve(birds.size());
     for (auto& b : birds) birdsPosition.push_back(b.position);
@@ -170,6 +193,7 @@ void TileMap::simplify() {
 void TileMap::ReleaseGrids() {
     std::vector<Tile*>().swap(tileList);
     std::vector<Object*>().swap(tileList2);
+    std::vector<std::uint32_t>().swap(tileRecords);
 }
 
 Tile* TileMap::getTile(int index) const {

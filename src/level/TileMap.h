@@ -1,6 +1,7 @@
 #pragma once
 // One layer of a chunk: a grid filled cell by cell, row-major from the top-left, by runs of one
 // tile template. Placed tiles become children of the chunk object that carries the map.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,11 @@ public:
     float zOffset = 0;
     /// Cells appended past the last slot; they are dropped.
     long droppedCells = 0;
+    /// Plain tiles go in as records on the chunk object instead of objects of their own
+    /// (Object::CanPlaceLight); `tileList2` then holds only the real objects.
+    bool lightTiles = false;
+    /// While building: the chunk's record for each cell, plus one, or 0.
+    std::vector<std::uint32_t> tileRecords;
 
     TileMap() = default;
     /// A chunk copy keeps the layer's description; the grids only serve while it is built.

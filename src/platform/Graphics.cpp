@@ -262,6 +262,37 @@ void Graphics::Draw(Scene& scene, const DrawPoses& poses, float alpha) {
         else add(sr);
     }
     for (const SpriteRenderer* sr : following) add(sr);
+    // Placed tiles draw their template's sprites at each record's pose, moved as their carrier is.
+    auto addPlaced = [&](const Object& carrier, const SpriteRenderer* sr, Vec3 p, float rot, Vec3 scale) {
+        const Shift& s = shiftOf(const_cast<Object&>(carrier).root());
+        if (s.moved) {
+            Vec2 q = s.to + Rotate(p.xy() - s.from, s.turn);
+            p = {q.x, q.y, p.z};
+            rot += s.turn;
+        }
+        if (std::abs(p.x - camera.x) > halfW || std::abs(p.y - camera.y) > halfH) return;
+        items.push_back({p.z, sr, p, rot, scale});
+    };
+    for (const Object* carrier : scene.placedCarriers()) {
+        if (!carrier || !carrier->activeInHierarchy() || carrier->destroyed()) continue;
+        const Vec3 scale = carrier->lossyScale();
+        const bool mirrored = scale.x * scale.y < 0;
+        for (const PlacedTile& t : carrier->placedTiles()) {
+            const Object& tmpl = *t.tmpl;
+            const float rotation = carrier->PlacedRotation(t);
+            if (const SpriteRenderer* sr = tmpl.renderer();
+                sr && sr->enabled && sr->sprite && sr->sprite->texture && sr->color.a > 0)
+                addPlaced(*carrier, sr, carrier->PlacedPosition(t), rotation, scale);
+            for (auto& child : tmpl.children()) {
+                const SpriteRenderer* sr = child->renderer();
+                if (!sr || !sr->enabled || !sr->sprite || !sr->sprite->texture || sr->color.a <= 0) continue;
+                Vec3 cs = child->localScale();
+                addPlaced(*carrier, sr, carrier->PlacedChildPosition(t, *child),
+                          rotation + (mirrored ? -child->localRotation() : child->localRotation()),
+                          {scale.x * cs.x, scale.y * cs.y, scale.z * cs.z});
+            }
+        }
+    }
     // Farther first; equal depths keep the order they were made in.
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.z > b.z; });
 

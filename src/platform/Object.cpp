@@ -301,6 +301,7 @@ std::unique_ptr<Object> Object::CloneNode(std::vector<std::pair<const Object*, O
         copy->registryIndex_ = -1;
         o->behaviours_.push_back(std::move(copy));
     }
+    o->placed_ = placed_;
     for (auto& c : children_) {
         auto child = c->CloneNode(copies);
         child->parent_ = o.get();
@@ -308,6 +309,64 @@ std::unique_ptr<Object> Object::CloneNode(std::vector<std::pair<const Object*, O
     }
     for (auto& c : o->children_) c->RefreshActive(o->activeInHierarchy_);
     return o;
+}
+
+// Placed tiles ------------------------------------------------------------------
+
+bool Object::CanPlaceLight(const Object& t) {
+    if (!t.behaviours_.empty() || t.body_ || !t.audio_.empty() || t.placed_) return false;
+    // A tag is something others look for, and they need a real object to find.
+    if (t.tag != "Untagged") return false;
+    if (t.localScale_.x != 1 || t.localScale_.y != 1 || !t.activeSelf_) return false;
+    for (auto& c : t.colliders_)
+        if (c->isTrigger || !c->enabled()) return false;
+    for (auto& c : t.children_) {
+        const Object& k = *c;
+        if (!k.behaviours_.empty() || k.body_ || !k.audio_.empty() || !k.colliders_.empty() || !k.children_.empty() ||
+            k.placed_ || !k.activeSelf_ || k.tag != "Untagged")
+            return false;
+    }
+    return true;
+}
+
+const std::vector<PlacedTile>& Object::placedTiles() const {
+    static const std::vector<PlacedTile> none;
+    return placed_ ? *placed_ : none;
+}
+
+void Object::AddPlacedTile(const PlacedTile& tile) {
+    if (!placed_) placed_ = std::make_shared<std::vector<PlacedTile>>();
+    else if (placed_.use_count() > 1) placed_ = std::make_shared<std::vector<PlacedTile>>(*placed_);
+    placed_->push_back(tile);
+    placed_->back().childrenBefore = static_cast<std::uint32_t>(children_.size());
+    if (scene_) {
+        scene_->Register(*this);
+        scene_->physics().MarkDirty(*this);
+    }
+}
+
+void Object::DropPlacedTileColliders(std::size_t index) {
+    if (!placed_ || index >= placed_->size()) return;
+    if (placed_.use_count() > 1) placed_ = std::make_shared<std::vector<PlacedTile>>(*placed_);
+    (*placed_)[index].colliders = false;
+}
+
+Vec3 Object::PlacedPosition(const PlacedTile& t) const {
+    return Vec3(TransformPoint(t.position.xy()), position().z + t.position.z);
+}
+
+float Object::PlacedRotation(const PlacedTile& t) const {
+    float local = t.tmpl->localRotation_ + t.rotation;
+    return rotation() + (Mirrored(lossyScale()) ? -local : local);
+}
+
+Vec3 Object::PlacedChildPosition(const PlacedTile& t, const Object& child) const {
+    // As a real copy: the child's offset turned with the tile, unless it stays upright.
+    float turn = t.tmpl->localRotation_ + t.rotation;
+    Vec2 local = child.localPosition_.xy();
+    if (t.uprightChildren) local = Rotate(local, -t.rotation);
+    Vec2 inTile = Rotate(local, turn) + t.position.xy();
+    return Vec3(TransformPoint(inTile), position().z + t.position.z + child.localPosition_.z);
 }
 
 // Component copies keep settings and drop what the engine held for the original.

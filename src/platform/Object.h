@@ -1,6 +1,7 @@
 #pragma once
 // The object model: a tree of objects, each with a transform and a few components.
 // An object belongs to a scene (it gets hooks) or is detached (a template: it is only copied).
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -220,6 +221,24 @@ private:
     double startedAt_ = 0;
 };
 
+/// A placed copy of a template that has no behaviour, body, audio, trigger or tag of its own: a small
+/// record, drawn and collided from the template's own sprite, colliders and children, which every
+/// copy shares by reference. See Object::CanPlaceLight for what qualifies.
+struct PlacedTile {
+    const Object* tmpl = nullptr;
+    /// Local to the object that carries the record.
+    Vec3 position;
+    /// Degrees, counter-clockwise, on top of the template's own turn.
+    float rotation = 0;
+    /// Children of the carrier placed before this record: keeps the order in which records and
+    /// real children were placed, which drawing and the engine's fixtures follow.
+    std::uint32_t childrenBefore = 0;
+    /// False once the tile needs no collider (buried in a mass).
+    bool colliders = true;
+    /// The template's children keep their offsets unturned (drop shadows fall down-right whatever the turn).
+    bool uprightChildren = false;
+};
+
 class Object {
 public:
     explicit Object(std::string name = "Object");
@@ -306,7 +325,23 @@ public:
 
     /// A deep copy (children, components and behaviours), detached. A copied handle whose target is
     /// within this tree points at the copy's counterpart; one that points outside keeps its target.
+    /// Placed tiles are shared with the copy.
     std::unique_ptr<Object> CloneTree() const;
+
+    // Placed tiles --------------------------------------------------------------
+    /// Whether copies of `tmpl` can be placed as records: no behaviour, body, audio, trigger or tag,
+    /// an identity scale, and children that are only sprites.
+    static bool CanPlaceLight(const Object& tmpl);
+    const std::vector<PlacedTile>& placedTiles() const;
+    /// Records a copy of `tile.tmpl`, which must outlive this object and every copy of it.
+    void AddPlacedTile(const PlacedTile& tile);
+    /// Takes the colliders off record `index` (a building step; shared copies are not touched).
+    void DropPlacedTileColliders(std::size_t index);
+    /// World pose of a record: position (z included) and rotation.
+    Vec3 PlacedPosition(const PlacedTile& tile) const;
+    float PlacedRotation(const PlacedTile& tile) const;
+    /// World position of a child of the record's template, as a real copy's child would sit.
+    Vec3 PlacedChildPosition(const PlacedTile& tile, const Object& child) const;
 
 private:
     friend class Scene;
@@ -339,6 +374,11 @@ private:
     std::vector<std::unique_ptr<Behaviour>> behaviours_;
     // The static body that carries the colliders of a root without a body of its own.
     b2Body* staticBody_ = nullptr;
+    // Shared by the copies of a chunk; copied before a change while shared.
+    std::shared_ptr<std::vector<PlacedTile>> placed_;
+    // The records' fixtures exist in this object's world.
+    bool placedFixtures_ = false;
+    long placedIndex_ = -1;
 };
 
 }  // namespace soar

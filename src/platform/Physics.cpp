@@ -225,7 +225,26 @@ void Physics::SyncTree(Object& top) {
         Object* n = stack.back();
         stack.pop_back();
         SyncObject(*n);
+        if (!n->placedTiles().empty()) {
+            SyncPlaced(*n);
+            continue;
+        }
         for (auto& c : n->children_) stack.push_back(c.get());
+    }
+}
+
+void Physics::SyncPlaced(Object& n) {
+    const std::vector<PlacedTile>& tiles = n.placedTiles();
+    // The records' fixtures go on the carrier's own body, which takes them when it goes.
+    const bool ownHolder = &HolderOf(n) == &n && !(n.body_ && n.parent());
+    const bool make = ownHolder && !n.placedFixtures_ && n.activeInHierarchy();
+    if (make) n.placedFixtures_ = true;
+    // Records and real children in reverse order of placing, as a tree of real copies is walked.
+    long r = static_cast<long>(tiles.size()) - 1;
+    for (long j = static_cast<long>(n.children_.size()) - 1; j >= -1; --j) {
+        for (; r >= 0 && static_cast<long>(tiles[static_cast<std::size_t>(r)].childrenBefore) > j; --r)
+            if (make) CreatePlacedFixtures(n, tiles[static_cast<std::size_t>(r)]);
+        if (j >= 0) SyncTree(*n.children_[static_cast<std::size_t>(j)]);
     }
 }
 
@@ -288,15 +307,18 @@ b2Body* Physics::EnsureBody(Object& holder) {
     return holder.staticBody_;
 }
 
-bool Physics::BuildShape(Collider2D& c, Object& holder, b2PolygonShape& poly, b2CircleShape& circle) {
-    Object& n = c.object();
+namespace {
+// `toHolder` maps a point of the collider's object into the body holder's space; `radiusScale`
+// scales a circle's radius.
+template <class Map>
+bool BuildShapeWith(const Collider2D& c, const std::string& name, Map toHolder, float radiusScale,
+                    b2PolygonShape& poly, b2CircleShape& circle) {
     if (c.shape == ColliderShape::Circle) {
-        Vec2 center = ToHolder(n, holder, c.offset);
-        Vec3 s = n.lossyScale();
+        Vec2 center = toHolder(c.offset);
         circle.m_p = {center.x, center.y};
-        circle.m_radius = c.radius * std::max(std::abs(s.x), std::abs(s.y));
+        circle.m_radius = c.radius * radiusScale;
         if (CircleIsSound(circle)) return true;
-        Log::Write("physics: collider of '" + n.name + "' is degenerate");
+        Log::Write("physics: collider of '" + name + "' is degenerate");
         return false;
     }
     std::vector<Vec2> local;
@@ -308,17 +330,51 @@ bool Physics::BuildShape(Collider2D& c, Object& holder, b2PolygonShape& poly, b2
         local = c.points;
     }
     if (local.size() < 3 || local.size() > b2_maxPolygonVertices) {
-        Log::Write("physics: collider of '" + n.name + "' needs 3 to 8 points");
+        Log::Write("physics: collider of '" + name + "' needs 3 to 8 points");
         return false;
     }
     std::vector<b2Vec2> pts;
     for (Vec2 p : local) {
-        Vec2 q = ToHolder(n, holder, p);
+        Vec2 q = toHolder(p);
         pts.push_back({q.x, q.y});
     }
     if (PolygonIsSound(pts, poly)) return true;
-    Log::Write("physics: collider of '" + n.name + "' is degenerate");
+    Log::Write("physics: collider of '" + name + "' is degenerate");
     return false;
+}
+}  // namespace
+
+bool Physics::BuildShape(Collider2D& c, Object& holder, b2PolygonShape& poly, b2CircleShape& circle) {
+    Object& n = c.object();
+    Vec3 s = n.lossyScale();
+    return BuildShapeWith(c, n.name, [&](Vec2 p) { return ToHolder(n, holder, p); },
+                          std::max(std::abs(s.x), std::abs(s.y)), poly, circle);
+}
+
+void Physics::CreatePlacedFixtures(Object& carrier, const PlacedTile& tile) {
+    const Object& t = *tile.tmpl;
+    if (!tile.colliders || t.colliders_.empty()) return;
+    // As a real copy of the template would map: its own turn and place, then the carrier's.
+    const float turn = t.localRotation() + tile.rotation;
+    const Vec3 cs = carrier.lossyScale();
+    auto toHolder = [&](Vec2 p) { return ToHolder(carrier, carrier, Rotate(p, turn) + tile.position.xy()); };
+    for (auto& c : t.colliders_) {
+        if (!c->enabled_) continue;
+        b2PolygonShape poly;
+        b2CircleShape circle;
+        if (!BuildShapeWith(*c, t.name, toHolder, std::max(std::abs(cs.x), std::abs(cs.y)), poly, circle)) continue;
+        b2Body* body = EnsureBody(carrier);
+        b2FixtureDef fd;
+        fd.isSensor = c->isTrigger;
+        fd.friction = c->friction;
+        fd.restitution = c->bounciness;
+        fd.density = 1;
+        // The template's collider stands for every record of it: what a notice names is shared.
+        fd.userData.pointer = reinterpret_cast<uintptr_t>(c.get());
+        fd.shape = c->shape == ColliderShape::Circle ? static_cast<b2Shape*>(&circle) : &poly;
+        body->CreateFixture(&fd);
+        body->SetAwake(true);
+    }
 }
 
 void Physics::CreateFixture(Collider2D& c, Object& holder) {
@@ -415,6 +471,7 @@ void Physics::ForgetNode(Object& n) {
         world_->DestroyBody(n.staticBody_);
         n.staticBody_ = nullptr;
     }
+    n.placedFixtures_ = false;
     if (n.physicsDirty_) {
         std::erase(dirty_, &n);
         n.physicsDirty_ = false;

@@ -62,6 +62,9 @@ private:
     class Filter;
     void SyncTree(Object& object);
     void SyncObject(Object& node);
+    /// Makes the fixtures of a carrier's placed tiles once it is active, and syncs its children.
+    void SyncPlaced(Object& carrier);
+    void CreatePlacedFixtures(Object& carrier, const PlacedTile& tile);
     b2Body* EnsureBody(Object& holder);
     /// Logs and returns false for a shape the engine would reject.
     bool BuildShape(Collider2D& collider, Object& holder, b2PolygonShape& poly, b2CircleShape& circle);

@@ -32,6 +32,10 @@ void Scene::Register(Object& o) {
         o.renderer_->registryIndex_ = static_cast<long>(renderers_.size());
         renderers_.push_back(o.renderer_.get());
     }
+    if (o.placed_ && o.placedIndex_ < 0) {
+        o.placedIndex_ = static_cast<long>(carriers_.size());
+        carriers_.push_back(&o);
+    }
 }
 
 void Scene::Unregister(Object& o) {
@@ -49,6 +53,11 @@ void Scene::Unregister(Object& o) {
         renderersDirty_ = true;
         ++rendererHoles_;
         o.renderer_->registryIndex_ = -1;
+    }
+    if (o.placedIndex_ >= 0) {
+        carriers_[o.placedIndex_] = nullptr;
+        ++carrierHoles_;
+        o.placedIndex_ = -1;
     }
 }
 
@@ -366,6 +375,11 @@ void Scene::ApplyDestroys(double now) {
         for (std::size_t i = 0; i < renderers_.size(); ++i) renderers_[i]->registryIndex_ = static_cast<long>(i);
         renderersDirty_ = false;
         rendererHoles_ = 0;
+    }
+    if (carrierHoles_ > 0 && carrierHoles_ * 2 >= carriers_.size()) {
+        std::erase(carriers_, nullptr);
+        for (std::size_t i = 0; i < carriers_.size(); ++i) carriers_[i]->placedIndex_ = static_cast<long>(i);
+        carrierHoles_ = 0;
     }
 }
 

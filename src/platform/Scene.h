@@ -80,6 +80,8 @@ public:
     void ApplyDestroys(double now);
     void NotifyApplicationPause(bool paused);
     const std::vector<SpriteRenderer*>& renderers() const { return renderers_; }
+    /// Objects that carry placed tiles (entries may be null).
+    const std::vector<Object*>& placedCarriers() const { return carriers_; }
 
 private:
     friend class Object;
@@ -107,6 +109,8 @@ private:
     std::vector<Behaviour*> behaviours_;
     std::vector<Behaviour*> pendingAwake_;
     std::vector<SpriteRenderer*> renderers_;
+    std::vector<Object*> carriers_;
+    std::size_t carrierHoles_ = 0;
     bool behavioursDirty_ = false;
     bool renderersDirty_ = false;
     std::size_t behaviourHoles_ = 0;
