@@ -1,13 +1,63 @@
-// A run of the level: headless speed as a multiple of real time, and one level physics step
-// (behaviours' steps, the engine's step, contact notices) against a bare engine step of the same
-// bodies copied into a world of their own. Prints the ratios.
+// A run of the level, as ratios against bare baselines measured in the same run:
+// - resident memory at the level start and after a long bot run (restarts included);
+// - heap bytes per placed tile of the chunk library and of a run's chunk copy, against a bare
+//   struct of position, rotation, template and depth;
+// - heap allocations per frame of steady flight (a replaced global operator new counts them);
+// - the longest frame of a restart against the median frame;
+// - headless play time per simulated second, without the bot's look-ahead (its keys replayed as an
+//   input script), against the bare engine steps of the same bodies;
+// - one level physics step against a bare engine step of the same bodies.
 #include <box2d/box2d.h>
+#include <malloc.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
+#include <vector>
+
+#include "level/ChunksManager.h"
+#include "level/LevelController.h"
+#include "level/TemplateLibrary.h"
+#include "platform/InputScript.h"
+#include "platform/Resources.h"
+#include "player/PlayerController.h"
+
+// Every allocation of the process goes through here, so the bench can count them.
+namespace {
+std::atomic<long long> gAllocations{0};
+std::atomic<long long> gLiveBytes{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+    void* p = std::malloc(n ? n : 1);
+    if (!p) throw std::bad_alloc();
+    ++gAllocations;
+    gLiveBytes += static_cast<long long>(malloc_usable_size(p));
+    return p;
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    try {
+        return operator new(n);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
+void operator delete(void* p) noexcept {
+    if (!p) return;
+    gLiveBytes -= static_cast<long long>(malloc_usable_size(p));
+    std::free(p);
+}
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
 
 #include "app/App.h"
 #include "platform/Log.h"
@@ -70,21 +120,31 @@ std::unique_ptr<b2World> CopyWorld(b2World& from) {
     return copy;
 }
 
-}  // namespace
+// What a placed tile needs at the least.
+struct BareTile {
+    float x, y;
+    float rotation;
+    float z;
+    const void* tmpl;
+};
 
-int main(int argc, char** argv) {
-    Log::SetQuiet(true);
-    std::string data = SOARLOOP_DATA_DIR;
-    long frames = argc > 1 ? std::atol(argv[1]) : 6000;
-    auto prefs = std::filesystem::temp_directory_path() / "soarloop-bench-run";
-    std::vector<std::string> args = {"--headless", "--autoplay", "--frames", std::to_string(frames), "--prefs",
-                                     prefs.string()};
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
 
+struct Launch {
+    std::unique_ptr<Runtime> runtime;
+};
+
+std::unique_ptr<Runtime> StartLevel(const std::filesystem::path& prefs, const std::string& data,
+                                    std::vector<std::string> args) {
     LaunchOptions launch;
     std::string error;
     if (!App::ParseOptions(args, launch, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
+        return nullptr;
     }
     RuntimeOptions o;
     o.headless = true;
@@ -92,28 +152,136 @@ int main(int argc, char** argv) {
     o.dataDir = data;
     o.prefsDir = prefs;
     Random::Seed(11);
-    Runtime runtime(o);
-    if (!App::Prepare(runtime, launch, error)) {
+    auto runtime = std::make_unique<Runtime>(o);
+    if (!App::Prepare(*runtime, launch, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
+        return nullptr;
     }
-    runtime.LoadScene("Level");
-    runtime.ApplySceneChange();
+    std::printf("  resident before the level: %.1f MiB\n", ResidentMiB());
+    runtime->LoadScene("Level");
+    runtime->ApplySceneChange();
+    return runtime;
+}
 
-    // 1. Headless speed: frames of 1/60 s, drawn only when asked, as fast as they go.
-    runtime.Frame(1.0 / 60);
-    double startMiB = ResidentMiB();
+// Heap bytes per tile of the chunk library as the game builds it, and of one run copy of it.
+void MeasureTiles(Runtime& runtime) {
+    TemplateLibrary library;
+    std::string error;
+    if (!library.Load(runtime.resources(), TemplateLibrary::kPath, error)) return;
+    LevelController level;
+    level.tilePrefabs = library.templates;
+    auto text = runtime.resources().LoadText(ChunksManager::kLibraryPath);
+    if (!text) return;
+    std::vector<std::unique_ptr<Object>> built;
+    long long before = gLiveBytes;
+    if (!BuildChunkDocument(level, *text, ChunksManager::kLibraryPath, false, built, error)) return;
+    long long libraryBytes = gLiveBytes - before;
+    long tiles = 0, records = 0;
+    for (auto& c : built) {
+        tiles += static_cast<long>(c->children().size() + c->placedTiles().size());
+        records += static_cast<long>(c->placedTiles().size());
+    }
+    before = gLiveBytes;
+    std::vector<std::unique_ptr<Object>> copies;
+    for (auto& c : built) copies.push_back(c->CloneTree());
+    long long copyBytes = gLiveBytes - before;
+    const double bare = sizeof(BareTile);
+    std::printf("placed tiles: %ld in %zu chunks, %ld of them records; bare struct %zu B\n", tiles, built.size(),
+                records, sizeof(BareTile));
+    std::printf("  library: %.1f B a tile (ratio %.2f to the bare struct); a run copy: %.1f B a tile (ratio %.2f)\n",
+                static_cast<double>(libraryBytes) / tiles, libraryBytes / tiles / bare,
+                static_cast<double>(copyBytes) / tiles, copyBytes / static_cast<double>(tiles) / bare);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Log::SetQuiet(true);
+    std::string data = SOARLOOP_DATA_DIR;
+    // Frames of the long bot run: 30 minutes of play by default.
+    long frames = argc > 1 ? std::atol(argv[1]) : 30L * 60 * 60;
+    auto prefs = std::filesystem::temp_directory_path() / "soarloop-bench-run";
+    const std::vector<std::string> common = {"--headless", "--prefs", prefs.string()};
+
+    // 1. The bot's long run: memory, allocations, frame times, restarts.
+    auto botArgs = common;
+    botArgs.insert(botArgs.end(), {"--autoplay", "--frames", std::to_string(frames + 10)});
+    auto runtime = StartLevel(prefs, data, botArgs);
+    if (!runtime) return 1;
     auto t0 = Clock::now();
-    for (long f = 0; f < frames; ++f) runtime.Frame(1.0 / 60);
-    double wall = Seconds(t0);
-    double played = frames / 60.0;
-    std::printf("headless run: %ld frames (%.0f s of play) in %.2f s: %.1f x real time\n", frames, played, wall,
-                played / wall);
-    std::printf("memory: %.1f MiB after the level start, %.1f MiB at the end (ratio %.2f)\n", startMiB, ResidentMiB(),
-                ResidentMiB() / startMiB);
+    runtime->Frame(1.0 / 60);
+    const double firstFrameMs = Seconds(t0) * 1e3;
+    const double startMiB = ResidentMiB();
+
+    std::vector<double> work;
+    std::vector<long long> allocs;
+    std::vector<bool> flying;
+    std::vector<long> swaps;
+    work.reserve(static_cast<std::size_t>(frames));
+    allocs.reserve(static_cast<std::size_t>(frames));
+    flying.reserve(static_cast<std::size_t>(frames));
+    // The bot's keys, frame by frame, for the replay without it.
+    const long replayFrames = std::min(frames, 6000L);
+    std::string script;
+    bool left = false, right = false;
+    float botX = 0;
+    t0 = Clock::now();
+    for (long f = 0; f < frames; ++f) {
+        const Scene* before = &runtime->scene();
+        long long a0 = gAllocations;
+        auto f0 = Clock::now();
+        runtime->Frame(1.0 / 60);
+        work.push_back(Seconds(f0) * 1e3);
+        allocs.push_back(gAllocations - a0);
+        if (&runtime->scene() != before) swaps.push_back(f);
+        const PlayerController* player = LevelController::getPlayer();
+        flying.push_back(player && player->getState() == PlayerController::PlayerState::Flying);
+        if (f + 2 == replayFrames) botX = player ? player->object().position().x : 0;
+        if (f + 2 < replayFrames) {
+            // Keys set by the bot in this frame's step are what the next frame's step must see.
+            Input& in = runtime->input();
+            for (auto [key, name, held] : {std::tuple{Key::Left, "Left", &left}, std::tuple{Key::Right, "Right", &right}})
+                if (in.GetKey(key) != *held) {
+                    *held = in.GetKey(key);
+                    script += std::to_string(f + 2) + " key " + (*held ? "down " : "up ") + name + "\n";
+                }
+        }
+    }
+    const double wall = Seconds(t0);
+    const double endMiB = ResidentMiB();
+    const double played = frames / 60.0;
+
+    std::vector<double> flightWork;
+    std::vector<double> flightAllocs;
+    long zeroFrames = 0;
+    for (std::size_t i = 0; i < work.size(); ++i)
+        if (flying[i]) {
+            flightWork.push_back(work[i]);
+            flightAllocs.push_back(static_cast<double>(allocs[i]));
+            zeroFrames += allocs[i] == 0;
+        }
+    double meanAllocs = 0;
+    for (double a : flightAllocs) meanAllocs += a;
+    meanAllocs = flightAllocs.empty() ? 0 : meanAllocs / flightAllocs.size();
+    const double median = Median(work);
+    // A restart: the frame that builds the next scene, the one that swaps it in and its first frames.
+    double worstRestart = 0;
+    for (long s : swaps)
+        for (long i = std::max(0L, s - 2); i <= std::min<long>(static_cast<long>(work.size()) - 1, s + 3); ++i)
+            worstRestart = std::max(worstRestart, work[static_cast<std::size_t>(i)]);
+
+    std::printf("bot run: %ld frames (%.0f s of play, %zu restarts) in %.2f s: %.1f x real time\n", frames, played,
+                swaps.size(), wall, played / wall);
+    std::printf("memory: %.1f MiB at the level start, %.1f MiB after %.0f min of play (ratio %.3f)\n", startMiB, endMiB,
+                played / 60, endMiB / startMiB);
+    std::printf("first frame of the level (the library built): %.1f ms\n", firstFrameMs);
+    std::printf("allocations per flying frame with the bot's look-ahead: median %.0f, mean %.2f, %ld of %zu frames with none\n",
+                Median(flightAllocs), meanAllocs, zeroFrames, flightAllocs.size());
+    std::printf("restart: longest frame %.2f ms, median frame %.3f ms (ratio %.1f)\n", worstRestart, median,
+                median > 0 ? worstRestart / median : 0);
 
     // 2. One level physics step against the bare engine step of a copy of the same bodies.
-    Scene& scene = runtime.scene();
+    Scene& scene = runtime->scene();
     // The bot's look-ahead is not part of a level step.
     if (auto* pilot = scene.FindBehaviour<AutoPilot>()) pilot->enabled = false;
     auto bare = CopyWorld(EngineWorldAccess::Of(scene.physics()));
@@ -134,5 +302,63 @@ int main(int argc, char** argv) {
     std::printf("level physics step: ours %.2f us, bare engine %.2f us, ratio %.2f (%d bodies, %d fixtures)\n",
                 ours / (3 * steps) * 1e6, engine / (3 * steps) * 1e6, ours / engine, scene.physics().bodyCount(),
                 scene.physics().fixtureCount());
+
+    // 3. Bytes per placed tile.
+    MeasureTiles(*runtime);
+    runtime.reset();
+
+    // 4. The same start of play without the bot: its keys come from a script.
+    auto replayArgs = common;
+    replayArgs.insert(replayArgs.end(), {"--frames", std::to_string(replayFrames + 10)});
+    runtime = StartLevel(prefs, data, replayArgs);
+    if (!runtime) return 1;
+    std::string scriptError;
+    auto keys = InputScript::Parse(script, scriptError);
+    if (!keys) {
+        std::fprintf(stderr, "replay: %s\n", scriptError.c_str());
+        return 1;
+    }
+    runtime->SetInputScript(std::move(*keys));
+    runtime->Frame(1.0 / 60);
+    double replayWall = 0, bareWall = 0;
+    long replaySteps = 0;
+    std::vector<double> gameAllocs;
+    long gameZero = 0;
+    for (long f = 1; f < replayFrames; ++f) {
+        long long a0 = gAllocations;
+        auto f0 = Clock::now();
+        runtime->Frame(1.0 / 60);
+        replayWall += Seconds(f0);
+        const PlayerController* player = LevelController::getPlayer();
+        if (player && player->getState() == PlayerController::PlayerState::Flying) {
+            gameAllocs.push_back(static_cast<double>(gAllocations - a0));
+            gameZero += gAllocations == a0;
+        }
+        // Every 600 frames, the bare engine steps the same bodies for as long as the frames stepped.
+        if (f % 600 == 0) {
+            auto copy = CopyWorld(runtime->scene().physics().world());
+            auto b0 = Clock::now();
+            for (int i = 0; i < 500; ++i) copy->Step(Time::fixedDeltaTime, 8, 3);
+            bareWall += Seconds(b0);
+            replaySteps += 500;
+        }
+    }
+    const double replayPlayed = (replayFrames - 1) / 60.0;
+    const PlayerController* replayed = LevelController::getPlayer();
+    std::printf("replay: the bird at x = %.3f after %ld frames, the bot's at %.3f\n",
+                replayed ? replayed->object().position().x : 0, replayFrames, botX);
+    const double perSecond = replayWall / replayPlayed;
+    const double barePerSecond = replaySteps > 0 ? bareWall / (replaySteps * Time::fixedDeltaTime) : 0;
+    std::printf("play without the bot: %.0f s of play in %.3f s: %.0f x real time; %.3f ms a simulated second, bare "
+                "engine %.3f ms (ratio %.2f)\n",
+                replayPlayed, replayWall, replayPlayed / replayWall, perSecond * 1e3, barePerSecond * 1e3,
+                barePerSecond > 0 ? perSecond / barePerSecond : 0);
+    double mean = 0;
+    for (double a : gameAllocs) mean += a;
+    mean = gameAllocs.empty() ? 0 : mean / gameAllocs.size();
+    std::printf("allocations per flying frame without the bot: median %.0f, mean %.2f, max %.0f, %ld of %zu frames "
+                "with none\n",
+                Median(gameAllocs), mean, gameAllocs.empty() ? 0 : *std::max_element(gameAllocs.begin(), gameAllocs.end()),
+                gameZero, gameAllocs.size());
     return 0;
 }
