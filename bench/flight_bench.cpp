@@ -336,7 +336,7 @@ int main(int argc, char** argv) {
         }
         // Every 600 frames, the bare engine steps the same bodies for as long as the frames stepped.
         if (f % 600 == 0) {
-            auto copy = CopyWorld(runtime->scene().physics().world());
+            auto copy = CopyWorld(EngineWorldAccess::Of(runtime->scene().physics()));
             auto b0 = Clock::now();
             for (int i = 0; i < 500; ++i) copy->Step(Time::fixedDeltaTime, 8, 3);
             bareWall += Seconds(b0);
