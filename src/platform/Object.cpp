@@ -69,14 +69,14 @@ void Object::AttachTo(Scene* s) {
 
 void Object::DetachFrom(Scene* s) {
     s->physics().Forget(*this);
-    std::vector<Object*> stack{this};
-    while (!stack.empty()) {
-        Object* o = stack.back();
-        stack.pop_back();
-        s->Unregister(*o);
-        o->scene_ = nullptr;
-        for (auto& c : o->children_) stack.push_back(c.get());
-    }
+    LeaveScene(s);
+}
+
+void Object::LeaveScene(Scene* s) {
+    // Each node before its children, the last child first, as the walk always went.
+    s->Unregister(*this);
+    scene_ = nullptr;
+    for (auto it = children_.rbegin(); it != children_.rend(); ++it) (*it)->LeaveScene(s);
 }
 
 void Object::MarkDestroyed() {

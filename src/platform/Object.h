@@ -352,6 +352,7 @@ private:
     void RefreshActive(bool parentActive);
     void AttachTo(Scene* scene);
     void DetachFrom(Scene* scene);
+    void LeaveScene(Scene* scene);
     void TransformChanged();
     void MarkDestroyed();
 

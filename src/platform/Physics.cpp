@@ -190,8 +190,10 @@ void Physics::TransformChanged(Object& o) {
         o.staticBody_->SetTransform({o.localPosition().x, o.localPosition().y}, o.localRotation() * kDegToRad);
         return;
     }
-    // A collider that moves within its holder gets its new shape at the next sync.
-    std::vector<Object*> stack{&o};
+    // A collider that moves within its holder gets its new shape at the next sync. The walk's list is
+    // kept: objects move every step.
+    std::vector<Object*>& stack = transformStack_;
+    stack.assign(1, &o);
     while (!stack.empty()) {
         Object* n = stack.back();
         stack.pop_back();
@@ -208,29 +210,28 @@ void Physics::TransformChanged(Object& o) {
 }
 
 void Physics::Sync() {
-    // Syncing may not add to the list, but a tree may be listed more than once.
-    std::vector<Object*> work;
+    // Syncing may not add to the list, but a tree may be listed more than once. Both lists keep
+    // their room from one sync to the next.
+    std::vector<Object*>& work = syncWork_;
+    work.clear();
     work.swap(dirty_);
     for (Object* o : work) o->physicsDirty_ = false;
     for (Object* o : work)
         if (!o->destroyed()) SyncTree(*o);
+    work.clear();
     // Moves the reshaped fixtures in the broad phase, once per body.
     for (b2Body* b : reshaped_) b->SetTransform(b->GetPosition(), b->GetAngle());
     reshaped_.clear();
 }
 
-void Physics::SyncTree(Object& top) {
-    std::vector<Object*> stack{&top};
-    while (!stack.empty()) {
-        Object* n = stack.back();
-        stack.pop_back();
-        SyncObject(*n);
-        if (!n->placedTiles().empty()) {
-            SyncPlaced(*n);
-            continue;
-        }
-        for (auto& c : n->children_) stack.push_back(c.get());
+void Physics::SyncTree(Object& n) {
+    // Children last to first, each with its own children first: the order the fixtures were always made in.
+    SyncObject(n);
+    if (!n.placedTiles().empty()) {
+        SyncPlaced(n);
+        return;
     }
+    for (auto it = n.children_.rbegin(); it != n.children_.rend(); ++it) SyncTree(**it);
 }
 
 void Physics::SyncPlaced(Object& n) {
@@ -434,7 +435,10 @@ void Physics::DestroyFixture(Collider2D& c) {
 }
 
 void Physics::Forget(Object& top) {
-    std::vector<Object*> nodes, stack{&top};
+    // The lists keep their room: an effect goes every few frames. One forgotten from inside makes its own.
+    std::vector<Object*> nodes = std::move(forgetNodes_), stack = std::move(forgetStack_);
+    nodes.clear();
+    stack.assign(1, &top);
     while (!stack.empty()) {
         Object* n = stack.back();
         stack.pop_back();
@@ -445,6 +449,8 @@ void Physics::Forget(Object& top) {
     for (Object* n : nodes)
         for (auto& c : n->colliders_) DestroyFixture(*c);
     for (Object* n : nodes) ForgetNode(*n);
+    forgetNodes_ = std::move(nodes);
+    forgetStack_ = std::move(stack);
 }
 
 void Physics::ForgetColliders(Object& o) {

@@ -78,6 +78,10 @@ private:
     std::unique_ptr<Listener> listener_;
     std::unique_ptr<Filter> filter_;
     std::vector<Object*> dirty_;
+    std::vector<Object*> syncWork_;
+    std::vector<Object*> transformStack_;
+    std::vector<Object*> forgetNodes_;
+    std::vector<Object*> forgetStack_;
     std::vector<Rigidbody2D*> bodies_;
     // Bodies whose fixtures took a new shape since the last sync.
     std::vector<b2Body*> reshaped_;
