@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
     // Frames of the long bot run: 30 minutes of play by default.
     long frames = argc > 1 ? std::atol(argv[1]) : 30L * 60 * 60;
     auto prefs = std::filesystem::temp_directory_path() / "soarloop-bench-run";
-    const std::vector<std::string> common = {"--headless", "--prefs", prefs.string()};
+    const std::vector<std::string> common = {"--headless", "--seed", "11", "--prefs", prefs.string()};
 
     // 1. The bot's long run: memory, allocations, frame times, restarts.
     auto botArgs = common;
@@ -270,6 +270,12 @@ int main(int argc, char** argv) {
         for (long i = std::max(0L, s - 2); i <= std::min<long>(static_cast<long>(work.size()) - 1, s + 3); ++i)
             worstRestart = std::max(worstRestart, work[static_cast<std::size_t>(i)]);
 
+    if (!swaps.empty()) {
+        std::printf("frames around the first restart (ms):");
+        for (long i = std::max(0L, swaps[0] - 3); i <= std::min<long>(static_cast<long>(work.size()) - 1, swaps[0] + 3); ++i)
+            std::printf(" %.3f", work[static_cast<std::size_t>(i)]);
+        std::printf("\n");
+    }
     std::printf("bot run: %ld frames (%.0f s of play, %zu restarts) in %.2f s: %.1f x real time\n", frames, played,
                 swaps.size(), wall, played / wall);
     std::printf("memory: %.1f MiB at the level start, %.1f MiB after %.0f min of play (ratio %.3f)\n", startMiB, endMiB,
