@@ -22,8 +22,8 @@ struct Result {
     std::string output;
 };
 
-Result RunGame(const std::string& args) {
-    std::string cmd = std::string(SOARLOOP_BINARY) + " --headless --seed 3 --data " + SOARLOOP_DATA_DIR + " " + args + " 2>&1";
+Result RunBinary(const std::string& args) {
+    std::string cmd = std::string(SOARLOOP_BINARY) + " " + args + " 2>&1";
     FILE* pipe = popen(cmd.c_str(), "r");
     if (!pipe) return {-1, ""};
     std::string out;
@@ -31,6 +31,10 @@ Result RunGame(const std::string& args) {
     while (std::fgets(buf.data(), buf.size(), pipe)) out += buf.data();
     int rc = pclose(pipe);
     return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, out};
+}
+
+Result RunGame(const std::string& args) {
+    return RunBinary("--headless --seed 3 --data " + std::string(SOARLOOP_DATA_DIR) + " " + args);
 }
 
 void Write(const std::filesystem::path& p, const std::string& text) {
@@ -74,7 +78,7 @@ nlohmann::json ReadPrefs(const std::filesystem::path& dir) {
 // Intro (skipped by a key), splash, title; play; a run that ends in a crash; the end panel; play again
 // with Space; pause with back, resume with Enter on the strip's play, pause again and leave by a click
 // on the strip's exit; the title again, whose Enter starts a third level.
-TEST(EndToEnd, ARunItsEndPlayAgainPauseAndExitAreSaved) {
+TEST(WholeSession, ARunItsEndPlayAgainPauseAndExitAreSaved) {
     test::TempDir dir;
     const auto prefs = dir.path() / "prefs";
     Write(prefs / "prefs.json", R"({"crashCount": 7, "totalDovesCollected": 40})");
@@ -116,6 +120,67 @@ TEST(EndToEnd, ARunItsEndPlayAgainPauseAndExitAreSaved) {
     EXPECT_EQ(saved.value("crashCount", 0), 8);
     EXPECT_EQ(saved.value("bestScore", -1), n);
     EXPECT_EQ(saved.value("totalDovesCollected", -1), 40 + n);
+}
+
+// The web layout against the real score server on loopback: a run, its end panel, the online table from
+// the panel's leaderboard button with a typed name sent, the shop button to the bird store, the title,
+// the credits from the cog and back.
+TEST(WholeSession, TheWebTableTakesANameAndTheServerKeepsIt) {
+    test::ServerUnderTest server(test::Backend::Sqlite);
+    ASSERT_TRUE(server.ready());
+    test::TempDir dir;
+    const auto prefs = dir.path() / "prefs";
+    Write(prefs / "prefs.json", R"({"totalDovesCollected": 25})");
+    Write(dir.path() / "session.txt",
+          "5 key tap Enter\n"
+          "320 key tap Enter\n"
+          "480 key tap Right\n"
+          "700 mouse down 275 332\n"   // the panel's leaderboard button
+          "701 mouse up\n"
+          "740 mouse down 952 186\n"   // the name field opens the entry
+          "741 mouse up\n"
+          "760 text \"Robin\"\n"
+          "780 mouse down 952 468\n"   // submit
+          "781 mouse up\n"
+          "900 mouse down 952 630\n"   // the table's way back to the panel
+          "901 mouse up\n"
+          "920 mouse down 415 330\n"   // the panel's shop
+          "921 mouse up\n"
+          "1100 key tap Back\n"        // the store leads to the title
+          "1300 mouse down 1226 28\n"  // the title's cog: the credits
+          "1301 mouse up\n"
+          "1450 key tap Back\n"
+          "1650 quit\n");
+    const auto table = dir.path() / "table.png", store = dir.path() / "store.png", credits = dir.path() / "credits.png",
+               title = dir.path() / "title.png";
+    Result r = RunGame("--platform web --set highscore.server=" + server.address() + " --prefs " + prefs.string() +
+                       " --input " + (dir.path() / "session.txt").string() + " --screenshot " + table.string() +
+                       "@850 --screenshot " + store.string() + "@1050 --screenshot " + credits.string() +
+                       "@1400 --screenshot " + title.string() + "@1640");
+    ASSERT_EQ(r.status, 0) << r.output;
+    // The table asked for the ranks, and after the submission for them again, now with the name.
+    EXPECT_NE(r.output.find("_robin"), std::string::npos) << r.output;
+    // Every screen looked different from the one before it.
+    std::vector<std::string> shots;
+    for (const auto& shot : {table, store, credits, title}) {
+        std::ifstream in(shot, std::ios::binary);
+        shots.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        EXPECT_GT(shots.back().size(), 100u) << shot;
+    }
+    for (std::size_t i = 1; i < shots.size(); ++i) EXPECT_NE(shots[i], shots[i - 1]) << i;
+
+    nlohmann::json saved = ReadPrefs(prefs);
+    const int best = saved.value("bestScore", -1);
+    EXPECT_GT(best, 0);
+    EXPECT_EQ(saved.value("crashCount", 0), 1);
+    EXPECT_EQ(saved.value("totalDovesCollected", -1), 25 + best);
+    EXPECT_EQ(saved.value("HighscorePlayerName", ""), "ROBIN");
+    EXPECT_EQ(saved.value("lastScoreSubmitted", -1), best);
+
+    Result list = RunBinary("highscore list --data " + std::string(SOARLOOP_DATA_DIR) +
+                            " --set highscore.server=" + server.address());
+    ASSERT_EQ(list.status, 0) << list.output;
+    EXPECT_NE(list.output.find("1 robin " + std::to_string(best)), std::string::npos) << list.output;
 }
 
 }  // namespace
