@@ -198,6 +198,11 @@ INSTANTIATE_TEST_SUITE_P(
                     DamagedData{"LibraryOversized", "levels/chunks/chunks.xml",
                                 "<c><level w=\"1000\" h=\"1000\"><active>rock_0:1000000</active></level></c>",
                                 "more than the 20000 a chunk may have"},
+                    DamagedData{"FlowSheetMissing", "sprites/flow.txt", nullptr, "flow.txt: not found"},
+                    DamagedData{"HudSheetMissing", "sprites/hud.txt", nullptr, "hud.txt: not found"},
+                    DamagedData{"StoreSheetMissing", "sprites/store.txt", nullptr, "store.txt: not found"},
+                    DamagedData{"TitleSheetMissing", "sprites/title.txt", nullptr, "title.txt: not found"},
+                    DamagedData{"ServicesSheetEmpty", "sprites/services.txt", "", "services.txt: no sprites"},
                     DamagedData{"FirstMissing", "levels/chunks/first.xml", nullptr, "levels/chunks/first: not found"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -239,7 +239,8 @@ bool App::Prepare(Runtime& runtime, const LaunchOptions& o, std::string& error) 
     }
     for (auto& [k, v] : o.settings) settings.Set(k, v);
     if (!o.platform.empty()) settings.Set("platform", o.platform);
-    if (!runtime.resources().LoadSprites(error, {"effects", "followers", "font", "pads", "player", "tiles"}))
+    if (!runtime.resources().LoadSprites(error, {"effects", "flow", "followers", "font", "hud", "pads", "player",
+                                                     "services", "store", "tiles", "title"}))
         return false;
     RegisterScenes(runtime);
     return true;

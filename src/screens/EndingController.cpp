@@ -14,6 +14,7 @@
 #include "platform/Preferences.h"
 #include "platform/Runtime.h"
 #include "platform/Settings.h"
+#include "screens/HighScoreTable.h"
 #include "screens/SceneNames.h"
 #include "services/AdsManager.h"
 #include "services/GameServices.h"
@@ -26,6 +27,9 @@ namespace {
 
 constexpr float kLabelDepth = 0.8f;
 constexpr float kFocusDepth = 1.2f;
+// The online table's root, from the camera: its rows land in front of the panel's labels and behind the
+// cover of a scene change.
+constexpr float kTableDepth = 3.1f;
 // The new-best badge sits on the score's top-right corner; the label's digits hang down from its y.
 constexpr float kBadgeRise = 0.07f;
 
@@ -166,7 +170,34 @@ void EndingController::ShowEnding() {
 void EndingController::Update() {
     if (!shown) return;
     Slide();
+    if (TableUp()) {
+        // The table rides with the camera like the panel; while it is up it alone takes input.
+        highScore->table->setPosition(CameraPosition() + Vec3{0, 0, kTableDepth});
+        return;
+    }
     UpdateButtons();
+}
+
+bool EndingController::TableUp() const { return highScore && highScore->shown(); }
+
+void EndingController::OpenTable() {
+    if (!highScore) {
+        GameServices::ShowLeaderboard("");
+        return;
+    }
+    // Everything of the panel that the table would cover or that would answer a click through it.
+    highScore->hiddenWhileShown.clear();
+    for (Object* o : {scoreTitle, largePlayButton.object, playButton.object, shopButton.object,
+                      leaderboardButton.object, webBarButton.object, quenlixButton.object, shareButton.object})
+        if (o && o->activeSelf()) highScore->hiddenWhileShown.push_back(o);
+    for (Object* c : focus.corners())
+        if (c) c->SetActive(false);
+    highScore->onHidden = [this] {
+        for (Object* c : focus.corners())
+            if (c) c->SetActive(true);
+    };
+    highScore->table->setPosition(CameraPosition() + Vec3{0, 0, kTableDepth});
+    highScore->ShowHighScore();
 }
 
 void EndingController::Slide() {
@@ -226,8 +257,8 @@ void EndingController::Act(int index) {
         case 1: GameServices::SocialShareWithScreenshot("twitter", ShareMessage(score ? score->number : 0)); break;
         case 2: GameServices::SocialShareWithScreenshot("facebook", ShareMessage(score ? score->number : 0)); break;
         case 3:
-            // The web layout's online table is not built; the games service's list stands in for it.
-            GameServices::ShowLeaderboard("");
+            if (platform == "web") OpenTable();
+            else GameServices::ShowLeaderboard("");
             break;
         case 4:
             if (level) level->GoToShop();
@@ -252,6 +283,8 @@ void EndingController::UpdateButtons() {
         notificationBubble->setLocalPosition({-0.1138088f, y, -0.9000001f});
     }
 
+    // Once a button has begun to leave the level, a second one must not change where it goes.
+    if (level && (level->exiting || level->finishing || level->goingToShop)) return;
     const Button::Pointer pointer = Button::ReadPointer();
     const bool released = pointer.released;
     const bool touching = pointer.held || released;
@@ -276,9 +309,9 @@ void EndingController::UpdateButtons() {
         if (quenlixButton.UpdatePointer()) GameServices::OpenMoreQuenlix();
     }
 
-    const bool tableUp = highScore && highScore->activeInHierarchy();
+    if (TableUp()) return;
     if (in.GetKeyDown(Key::Space)) {
-        if (!tableUp && level) level->Restart();
+        if (level) level->Restart();
         return;
     }
     // Back is the pause controller's: with the panel up it leaves for the title.
@@ -417,7 +450,7 @@ EndingController& EndingController::Create(Scene& scene, LevelController& level)
     e.overlay = &overlay;
 
     const float z = -0.1f;
-    Caption(panel, "ScoreCaption", "SCORE", {0, 0.64f, z}, A::Center);
+    e.scoreTitle = &Caption(panel, "ScoreCaption", "SCORE", {0, 0.64f, z}, A::Center).object();
     Caption(panel, "TotalCaption", "TOTAL", {0.31f, 0.29f, z}, A::Left);
     e.bestLabel = &Caption(panel, "BestCaption", "BEST", {0.97f, 0.25f, z}, A::Left).object();
     // The labels and the badge ride with the panel: shown and hidden with it.
@@ -459,6 +492,7 @@ EndingController& EndingController::Create(Scene& scene, LevelController& level)
             &Caption(friends, "Rank", std::to_string(i + 1) + ".", {-0.66f, y, -0.02f}, A::Left));
         e.leaderboardPlayersLabel.push_back(&Caption(friends, "Player", "-", {-0.5f, y, -0.02f}, A::Left));
     }
+    if (Platform() == "web") e.highScore = &HighScoreTable::Create(scene);
     return e;
 }
 

@@ -11,6 +11,7 @@
 
 namespace soar {
 
+class HighScoreTable;
 class LevelController;
 class NumberLabelComponent;
 class TextLabel;
@@ -24,8 +25,10 @@ public:
     NumberLabelComponent* totalDoveCount = nullptr;
     Object* bestNewScore = nullptr;
     Object* bestLabel = nullptr;
-    /// The online table of the web layout; not built yet, so the games service's list stands in.
-    Object* highScore = nullptr;
+    /// The online table of the web layout, opened by the leaderboard button there; none elsewhere.
+    HighScoreTable* highScore = nullptr;
+    /// The panel's "SCORE" caption, hidden while the online table is up.
+    Object* scoreTitle = nullptr;
     Button playButton, largePlayButton, shareButton, twitterButton, facebookButton, leaderboardButton, shopButton,
         webBarButton, playStoreButton, itunesButton, quenlixButton;
     Object* mobileBar = nullptr;
@@ -63,6 +66,8 @@ public:
     void AddFriend(const std::string& text) { leaderboardPlayers.push_back(text); }
     void AddRank(const std::string& text) { leaderboardRanks.push_back(text); }
     void UpdateButtons();
+    /// The online table is open over the panel.
+    bool TableUp() const;
 
     /// What the share buttons send for a run of `doves`.
     static std::string ShareMessage(int doves);
@@ -75,6 +80,7 @@ public:
 private:
     void Act(int index);
     void Slide();
+    void OpenTable();
     std::vector<Button*> ordered();
 };
 

@@ -24,6 +24,8 @@ const Color kBlack = Color::FromBytes(31, 31, 31);
 
 constexpr const char* kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr int kKeysPerRow = 9;
+// The table draws its pieces at -2 from its root; the focus mark half a unit nearer.
+constexpr float kFocusDepth = -2.5f;
 
 }  // namespace
 
@@ -66,6 +68,8 @@ void HighScoreTable::ShowHighScore() {
         audio = &object().AddAudioSource();
         audio->clip = Runtime::Get().resources().LoadClip("sfx/select2");
     }
+    // The mark stands in front of the rows wherever the table has been put.
+    if (table) focus.z = table->position().z + kFocusDepth;
     if (!focus.built()) focus.Build(*object().scene());
     focusRow = focusColumn = 0;
 }
@@ -346,7 +350,7 @@ HighScoreTable& HighScoreTable::Create(Scene& scene) {
     t.goBackButton = MakeButton(root, "GoBack", "table_back", {column, pageY, z});
     Label(root, "Hint", {column, -0.62f, z}, kLight, TextLabel::Alignment::Center, "letters only, up to 12");
 
-    t.focus.z = z - 0.5f;
+    t.focus.z = kFocusDepth;
     root.SetActive(false);
     return t;
 }

@@ -6,6 +6,7 @@
 #include "platform/Runtime.h"
 #include "player/PlayerController.h"
 #include "screens/EndingController.h"
+#include "screens/HighScoreTable.h"
 #include "screens/TransitionController.h"
 
 namespace soar {
@@ -48,13 +49,23 @@ void PauseController::Update() {
     bool back = in.GetKeyDown(Key::Back);
     Button cog = cogButton();
     cog.Show(0);
+    if (EndPanelUp()) {
+        // Over a finished run a pause button means nothing: the cog goes, and back does one thing,
+        // closing the online table when it is open and leaving for the title otherwise.
+        if (object().renderer()) object().renderer()->enabled = false;
+        if (back && TransitionIdle() && level) {
+            EndingController* e = level->endingController;
+            if (e->TableUp()) e->highScore->HideHighScore();
+            else level->Exit();
+            Button::PlayClick(audio);
+        }
+        return;
+    }
     if (TransitionIdle()) {
         bool over = cog.IsUnderPointer();
         if (pointer.held && over) cog.Show(1);
         if ((back || pointer.released) && (back || over)) {
-            if (EndPanelUp()) {
-                if (level) level->Exit();
-            } else if (Time::timeScale() != 1) {
+            if (Time::timeScale() != 1) {
                 SetTimeScale(1);
                 DestroyPauseMenu();
             } else {
