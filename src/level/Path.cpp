@@ -9,6 +9,11 @@
 
 namespace soar {
 
+namespace {
+// Paths are also read while a chunk library is built, before any scene runs.
+float Now() { return Runtime::Exists() ? Time::time() : 0.f; }
+}  // namespace
+
 void Path::addPoint(Vec2 p) {
     if (!points.empty()) {
         const Vec2 from = points.back();
@@ -41,7 +46,7 @@ void Path::processPoints(const TileMap& layer, std::string_view str) {
         const Vec2 d = points.back() - points.front();
         if (d.x * d.x + d.y * d.y < 1e-10f) loop = true;
     }
-    startTime = Time::time();
+    startTime = Now();
 }
 
 Path::Segment Path::getSegment(float l) const {
@@ -74,13 +79,13 @@ Vec2 Path::Walk(float d, float now) {
 
 Vec2 Path::PositionAtTime(float now) { return Walk((now - startTime) * speed, now); }
 
-Vec2 Path::getPosition() { return PositionAtTime(Time::time()); }
+Vec2 Path::getPosition() { return PositionAtTime(Now()); }
 
 Vec2 Path::getPosition(float t) {
     const float period = loop ? length : 2 * length;
     float d = 0;
     if (period > 0 && std::isfinite(t)) d = std::clamp(t - period * std::floor(t / period), 0.f, period);
-    return Walk(d, Time::time());
+    return Walk(d, Now());
 }
 
 }  // namespace soar

@@ -1,5 +1,7 @@
 #include "level/Tile.h"
 
+#include "platform/Runtime.h"
+
 namespace soar {
 
 Tile::Tile(const Tile& o)
@@ -11,6 +13,10 @@ Tile::Tile(const Tile& o)
       offset(o.offset),
       shadow(o.shadow),
       cell(o.cell) {}
+
+void Tile::Start() {
+    if (path) path->startTime = Time::time();
+}
 
 void Tile::Update() {
     Object* t = tileObject.get();

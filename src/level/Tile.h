@@ -30,6 +30,8 @@ public:
     Tile() = default;
     Tile(const Tile& other);
 
+    /// A copy starts its walk when it first runs, not when the chunk library was read.
+    void Start() override;
     /// Moves the tile along a path whose speed is not 0.
     void Update() override;
 };
