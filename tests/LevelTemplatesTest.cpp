@@ -149,20 +149,20 @@ INSTANTIATE_TEST_SUITE_P(
                              "3 to 8"},
                     BadTable{R"({"templates": [{"name": "a", "layer": "Rock"}]})", "\"Rock\" is not one of Default, Player, Solid"},
                     BadTable{R"({"templates": [{"name": "a", "layer": 32}]})", "\"layer\""},
-                    BadTable{R"({"templates": [{"name": "a"}, {"name": "key", "sprite": "rock", "behaviour": "Key"}]})",
-                             "template 2 \"key\": unknown behaviour \"Key\""}));
+                    BadTable{R"({"templates": [{"name": "a"}, {"name": "lever", "sprite": "rock", "behaviour": "Lever"}]})",
+                             "template 2 \"lever\": unknown behaviour \"Lever\""}));
 
 // A behaviour the table names that nobody registered stops the table with one line, not a tile
 // that silently lacks its behaviour.
 TEST_F(TileTemplates, AnUnregisteredBehaviourIsOneLineNamingTheTemplate) {
     Log::Capture capture;
     EXPECT_FALSE(library.Parse(runtime->resources(),
-                               R"({"templates": [{"name": "gate", "behaviour": "Gate"}]})", "templates/tiles", error));
-    EXPECT_EQ(error, "templates/tiles: template 1 \"gate\": unknown behaviour \"Gate\"");
+                               R"({"templates": [{"name": "portal", "behaviour": "Portal"}]})", "templates/tiles", error));
+    EXPECT_EQ(error, "templates/tiles: template 1 \"portal\": unknown behaviour \"Portal\"");
     EXPECT_TRUE(capture.Lines().empty());
 
-    library.behaviours.Add<TileAnimation>("Gate");
-    ASSERT_TRUE(library.Parse(runtime->resources(), R"({"templates": [{"name": "gate", "behaviour": "Gate"}]})",
+    library.behaviours.Add<TileAnimation>("Portal");
+    ASSERT_TRUE(library.Parse(runtime->resources(), R"({"templates": [{"name": "portal", "behaviour": "Portal"}]})",
                               "templates/tiles", error))
         << error;
     EXPECT_NE(library.templates.at(0)->GetBehaviour<TileAnimation>(), nullptr);

@@ -60,6 +60,8 @@ inline constexpr const char* AirFlowLeft = "AirFlowLeft";
 inline constexpr const char* SquashBlock = "SquashBlock";
 inline constexpr const char* FilledTile = "FilledTile";
 inline constexpr const char* Lock = "Lock";
+/// A switch until the bird has flown through it; then FilledTile.
+inline constexpr const char* Switch = "Switch";
 /// Recoloured by the camera with the background.
 inline constexpr const char* ForegroundCloud = "ForegroundCloud";
 }  // namespace Tags

@@ -7,6 +7,7 @@
 #include "core/GameController.h"
 #include "level/ChunksManager.h"
 #include "level/TileMap.h"
+#include "level/TileRecords.h"
 #include "level/XmlWalk.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
@@ -108,8 +109,13 @@ std::unique_ptr<Object> LevelController::CreateChunk(const pugi::xml_node& level
     maps[2]->zOffset = 0.5f;
     if (pugi::xml_attribute a = levelNode.attribute("name")) chunk->name = a.value();
 
+    std::vector<pugi::xml_node> records;
     for (pugi::xml_node child : levelNode.children()) {
         if (child.type() != pugi::node_element) continue;
+        if (std::string_view(child.name()) == "tiles") {
+            records.push_back(child);
+            continue;
+        }
         pugi::xml_node first = child.first_child();
         if (!first || first.type() != pugi::node_pcdata) continue;
         std::string_view tag = child.name();
@@ -135,6 +141,12 @@ std::unique_ptr<Object> LevelController::CreateChunk(const pugi::xml_node& level
             Log::Write("Chunk \"" + chunk->name + "\": <" + kLayers[i] + "> describes " +
                        std::to_string(maps[i]->droppedCells) + " cells more than its " + std::to_string(w) + " x " +
                        std::to_string(h) + " grid holds; they are dropped");
+    // Records name cells of the active layer, so they wait until every layer is read.
+    for (const pugi::xml_node& tiles : records)
+        if (!ReadTileRecords(tiles, *maps[0], error)) {
+            error = "<tiles> " + error;
+            return nullptr;
+        }
     maps[0]->simplify();
     return chunk;
 }

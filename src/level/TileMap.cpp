@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/Layers.h"
+#include "level/Tile.h"
 #include "platform/Resources.h"
 
 namespace soar {
@@ -22,7 +23,8 @@ TileMap::TileMap(const TileMap& o)
       birds(o.birds),
       birdsPosition(o.birdsPosition),
       difficulty(o.difficulty),
-      zOffset(o.zOffset) {}
+      zOffset(o.zOffset),
+      records(o.records) {}
 
 void TileMap::setSize(int w, int h) {
     width = w;
@@ -197,8 +199,12 @@ void TileMap::ReleaseGrids() {
 }
 
 Tile* TileMap::getTile(int index) const {
-    if (index < 0 || index >= static_cast<int>(tileList.size())) return nullptr;
-    return tileList[index];
+    const long slots = static_cast<long>(std::max(0, width)) * std::max(0, height) + 1;
+    if (index < 0 || index >= slots) return nullptr;
+    if (index < static_cast<int>(tileList.size()) && tileList[index]) return tileList[index];
+    for (const Handle<Tile>& r : records)
+        if (Tile* t = r.get(); t && t->cell == index) return t;
+    return nullptr;
 }
 
 Tile* TileMap::getTile(int x, int y) const { return getTile(x + y * width); }

@@ -46,6 +46,9 @@ public:
     bool lightTiles = false;
     /// While building: the chunk's record for each cell, plus one, or 0.
     std::vector<std::uint32_t> tileRecords;
+    /// The tile records of this map's cells (the chunk's <tiles>); unlike the grids they stay, and
+    /// a chunk copy's point at the copy's own tiles.
+    std::vector<Handle<Tile>> records;
 
     TileMap() = default;
     /// A chunk copy keeps the layer's description; the grids only serve while it is built.
@@ -65,6 +68,7 @@ public:
     void simplify();
     /// Frees both grids: they serve only while the chunk is built, and a large chunk's are most of its memory.
     void ReleaseGrids();
+    /// The record of cell `index`, from the grid while the map is built, then from `records`.
     Tile* getTile(int index) const;
     Tile* getTile(int x, int y) const;
     /// p: a point inside the cell, such as an object's position plus (0.08, 0.08).

@@ -1,6 +1,12 @@
 #include "objects/TileBehaviours.h"
 
 #include "objects/CloudColorChanger.h"
+#include "objects/FinishAnimationController.h"
+#include "objects/FollowingTileController.h"
+#include "objects/GateTileController.h"
+#include "objects/KeyController.h"
+#include "objects/SquashBlockController.h"
+#include "objects/SwitchController.h"
 
 namespace soar {
 
@@ -19,6 +25,14 @@ std::vector<std::string> TileBehaviours::Names() const {
     return out;
 }
 
-void RegisterObjectBehaviours(TileBehaviours& r) { r.Add<CloudColorChanger>("CloudColorChanger"); }
+void RegisterObjectBehaviours(TileBehaviours& r) {
+    r.Add<CloudColorChanger>("CloudColorChanger");
+    r.Add<KeyController>("Key");
+    r.Add<GateTileController>("Gate");
+    r.Add<SwitchController>("Switch");
+    r.Add<SquashBlockController>("SquashBlock");
+    r.Add<FollowingTileController>("FollowingTile");
+    r.Add<FinishAnimationController>("FinishAnimation");
+}
 
 }  // namespace soar

@@ -129,6 +129,7 @@ class Chunk:
         self.exit = None
         self.doves = 0
         self.warnings = []
+        self.tiles = []
 
     # Chunk-local position of a cell, as the game computes it.
     def pos(self, cell):
@@ -155,6 +156,30 @@ def parse_legend(chunk, text, where):
             raise SourceError('%s: solid legend words must be rock_slope@ANGLE' % where)
         chunk.legend[ch] = (word, kind)
         chunk.extra_legend[ch] = (word, kind)
+
+
+CELL_LIST_RE = re.compile(r'^\[\d+,\d+\](>\[\d+,\d+\])*$')
+
+
+def parse_tile(text, where):
+    """tile: [c,r] path=[c,r]>[c,r] speed=0.5 connection=[c,r]>[c,r]  (a record for one active cell)"""
+    items = text.split()
+    if not items or not re.match(r'^\[\d+,\d+\]$', items[0]):
+        raise SourceError('%s: a tile line starts with its cell, [column,row]' % where)
+    rec = {'cell': items[0]}
+    for item in items[1:]:
+        k, eq, v = item.partition('=')
+        if not eq or k not in ('path', 'speed', 'connection'):
+            raise SourceError('%s: tile field "%s" is not path=, speed= or connection=' % (where, item))
+        if k in ('path', 'connection') and not CELL_LIST_RE.match(v):
+            raise SourceError('%s: tile %s "%s" is not cells [c,r] joined by >' % (where, k, v))
+        if k == 'speed':
+            try:
+                float(v)
+            except ValueError:
+                raise SourceError('%s: tile speed "%s" is not a number' % (where, v))
+        rec[k] = v
+    return rec
 
 
 def parse_source(path):
@@ -197,6 +222,8 @@ def parse_source(path):
             chunk.idea = value
         elif key == 'legend':
             parse_legend(chunk, value, where)
+        elif key == 'tile':
+            chunk.tiles.append(parse_tile(value, where))
         else:
             raise SourceError('%s: unknown key "%s"' % (where, key))
     if not chunk.name or not NAME_RE.match(chunk.name):
@@ -541,6 +568,13 @@ def level_xml(chunk):
                               % (chunk.name, layer, chunk.w * chunk.h))
         parts.append('<%s>%s</%s>' % (layer, text, layer))
     parts.append('<difficulty>%d</difficulty>' % chunk.difficulty)
+    if chunk.tiles:
+        parts.append('<tiles>')
+        for rec in chunk.tiles:
+            attrs = ' '.join('%s="%s"' % (k, rec[k].replace('>', '&gt;'))
+                             for k in ('cell', 'path', 'speed', 'connection') if k in rec)
+            parts.append('<tile %s/>' % attrs)
+        parts.append('</tiles>')
     parts.append('</level>')
     return '\n'.join(parts)
 

@@ -696,6 +696,23 @@ def templates():
     for i in range(1, 4):
         t.append({"name": f"foregrounds_clouds_{i}", "sprite": f"foregrounds_clouds_{i}", "tag": "ForegroundCloud",
                   "layer": "Foreground", "behaviour": "CloudColorChanger"})
+    # level objects (art in objects.txt, make_objects.py); kept off the Solid layer so that a gate
+    # or lock inside a wall never loses its collider to the tidy-up of masses
+    box = {"shape": "box", "size": [16, 16]}
+    t.append({"name": "key", "sprite": "key_blink_0", "layer": "Default", "behaviour": "Key"})
+    t.append({"name": "lock", "sprite": "lock", "tag": "Lock", "layer": "Default", "collider": box,
+              "shadow": "gate_shadow"})
+    t.append({"name": "gate", "sprite": "gate", "layer": "Default", "collider": box, "shadow": "gate_shadow",
+              "behaviour": "Gate"})
+    t.append({"name": "switch", "sprite": "switch_blank_0", "tag": "Switch", "layer": "Default",
+              "collider": {"shape": "box", "size": [16, 16], "trigger": True}, "behaviour": "Switch"})
+    t.append({"name": "squash_block", "sprite": "squash_block", "tag": "SquashBlock", "layer": "Default",
+              "collider": box, "behaviour": "SquashBlock"})
+    t.append({"name": "following_tile", "sprite": "following_tile", "layer": "Default", "collider": box,
+              "behaviour": "FollowingTile"})
+    t.append({"name": "finish_flag", "sprite": "finish_pack1_0", "tag": "Finish", "layer": "Default",
+              "collider": {"shape": "box", "size": [16, 240], "center": [0, 112], "trigger": True},
+              "behaviour": "FinishAnimation"})
     return t
 
 

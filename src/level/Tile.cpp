@@ -1,0 +1,33 @@
+#include "level/Tile.h"
+
+#include "platform/Runtime.h"
+
+namespace soar {
+
+Tile::Tile(const Tile& o)
+    : BehaviourOf<Tile>(o),
+      tileObject(o.tileObject),
+      type(o.type),
+      path(o.path ? std::make_unique<Path>(*o.path) : nullptr),
+      connection(o.connection),
+      offset(o.offset),
+      shadow(o.shadow),
+      cell(o.cell) {}
+
+void Tile::Start() {
+    if (path) path->startTime = Time::time();
+}
+
+void Tile::Update() {
+    Object* t = tileObject.get();
+    if (!path || path->speed == 0 || !t) return;
+    const Vec2 p = path->getPosition();
+    t->setLocalPosition({p.x + offset.x, p.y + offset.y, t->localPosition().z});
+    // A shadow of the tile's own rides along; one that stands apart is carried down-right of it.
+    if (Object* s = shadow.get(); s && s->parent() != t) {
+        const Vec3 at = t->position();
+        s->setPosition({at.x + 0.08f, at.y - 0.08f, at.z + 2});
+    }
+}
+
+}  // namespace soar

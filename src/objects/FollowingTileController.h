@@ -1,0 +1,29 @@
+#pragma once
+// A tile that slides along its path toward whichever side brings it nearer the bird.
+#include "platform/Handle.h"
+#include "platform/Object.h"
+#include "player/PlayerController.h"
+
+namespace soar {
+
+class Tile;
+
+class FollowingTileController : public BehaviourOf<FollowingTileController> {
+public:
+    Handle<Object> shadowPrefab;
+    Handle<PlayerController> player;
+    Handle<Tile> parent;
+    /// Change of speed per frame; only its sign turns.
+    float acceleration = 0.1f;
+    /// Signed, world units per second along the path.
+    float speed = 0.3f;
+    /// Distance along the path.
+    float t = 0;
+    Handle<Object> shadow;
+
+    void SetUpTile();
+    void Start() override;
+    void Update() override;
+};
+
+}  // namespace soar

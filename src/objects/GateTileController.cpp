@@ -1,0 +1,25 @@
+#include "objects/GateTileController.h"
+
+#include "platform/Runtime.h"
+
+namespace soar {
+
+void GateTileController::SetUpTile() { animFrames = Runtime::Get().resources().GetSprites("gate_open"); }
+
+void GateTileController::Start() {
+    anim.Init(animFrames, 12, false);
+    spriteRenderer = object().renderer();
+}
+
+void GateTileController::Update() {
+    if (!animate || !spriteRenderer) return;
+    anim.UpdateAnimation(*spriteRenderer);
+    if (anim.IsFinished()) spriteRenderer->enabled = false;
+}
+
+void GateTileController::Trigger() {
+    animate = true;
+    anim.Reset();
+}
+
+}  // namespace soar

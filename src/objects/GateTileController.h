@@ -1,0 +1,22 @@
+#pragma once
+// A gate that a key opens: it plays its opening frames once, then hides.
+#include "core/FrameAnimation.h"
+#include "platform/Object.h"
+
+namespace soar {
+
+class GateTileController : public BehaviourOf<GateTileController> {
+public:
+    SpriteArray animFrames;
+    FrameAnimation anim;
+    /// The opening animation is running (it stays set once it ends).
+    bool animate = false;
+    SpriteRenderer* spriteRenderer = nullptr;
+
+    void SetUpTile();
+    void Start() override;
+    void Update() override;
+    void Trigger();
+};
+
+}  // namespace soar

@@ -1,0 +1,61 @@
+#pragma once
+// A key that blinks where it lies, trails the bird once picked up, flies onto its lock when the bird
+// comes near it and then opens the lock and the key's gates one after the other, nearest first.
+#include "core/FrameAnimation.h"
+#include "platform/Handle.h"
+#include "platform/Object.h"
+#include "platform/Routine.h"
+#include "player/PlayerController.h"
+
+namespace soar {
+
+class Tile;
+
+class KeyController : public BehaviourOf<KeyController> {
+public:
+    Handle<PlayerController> player;
+    /// The tile under the key; its connection names the lock and the gates.
+    Handle<Tile> parent;
+    Handle<Object> keyShadowPrefab;
+    SpriteArray blinkFrames;
+    SpriteArray keyDisapearFrames;
+    const Sprite* gateShadow = nullptr;
+    /// Shown on a gate's shadow while the gate opens.
+    const Sprite* semiGateShadow = nullptr;
+    /// Pick-up radius, player to key, in world units (strictly less than).
+    float distanceToPlayerThreshold = 0.32f;
+    /// Rest distance from the target followed; also the follow law's divisor.
+    float distanceToPlayerWhileFlying = 0.16f;
+    /// Seconds added per tile to the opening delay.
+    float unlockVelocity = 0.025f;
+    /// Gain of the follow law.
+    float followingVelocity = 1.3f;
+    /// Player-to-lock distance at which the key leaves for the lock.
+    float unlockDistance = 1.6f;
+    Handle<Tile> lockTile;
+    bool collected = false;
+    bool unlocked = false;
+    AudioSource* audio = nullptr;
+    const AudioClip* keyClip = nullptr;
+    const AudioClip* gateClip = nullptr;
+    Handle<Object> shadow;
+    PlayerController::PlayerState oldState = PlayerController::PlayerState::WaitingForStart;
+    FrameAnimation blink;
+    FrameAnimation disapear;
+    /// World units per second, kept from frame to frame as a body without gravity keeps it.
+    Vec2 velocity;
+
+    void SetUpTile();
+    void Start() override;
+    void Update() override;
+
+    Routine Unlock(float waitTime, Handle<Tile> tile);
+    Routine HideGateShadow(float waitTime, Handle<Object> obj);
+
+private:
+    void Follow(Vec2 d, float dist);
+    void OpenGates();
+    bool Shown() const;
+};
+
+}  // namespace soar

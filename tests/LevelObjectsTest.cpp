@@ -1,0 +1,431 @@
+// Tile records in chunks and the level objects that read them, on the shipped templates and art.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include <pugixml.hpp>
+
+#include "TestSupport.h"
+#include "core/GameController.h"
+#include "level/LevelController.h"
+#include "level/TemplateLibrary.h"
+#include "level/Tile.h"
+#include "level/TileMap.h"
+#include "level/TileRecords.h"
+#include "objects/FollowingTileController.h"
+#include "objects/GateTileController.h"
+#include "objects/KeyController.h"
+#include "objects/SquashBlockController.h"
+#include "objects/SwitchController.h"
+#include "platform/Scene.h"
+#include "player/CameraController.h"
+#include "player/PlayerController.h"
+
+namespace soar {
+namespace {
+
+using State = PlayerController::PlayerState;
+constexpr double kFrame = 1.0 / 60;
+
+/// A level scene with the shipped templates, a player that the test moves by hand and one chunk
+/// copy placed at kChunkAt, as a run places them.
+class LevelObjects : public testing::Test {
+protected:
+    static constexpr Vec3 kChunkAt{2, 1, 0};
+
+    void Open(const std::string& levelXml) {
+        xml = levelXml;
+        game = std::make_unique<test::HeadlessGame>([this](Scene& s) { Build(s); }, true);
+        ASSERT_TRUE(error.empty()) << error;
+        game->runtime->Frame(kFrame);
+    }
+
+    void Build(Scene& s) {
+        s.CreateObject("Game").AddBehaviour<GameController>();
+        TemplateLibrary lib;
+        if (!lib.Load(Runtime::Get().resources(), TemplateLibrary::kPath, error)) return;
+        Object& lo = s.CreateObject("Level");
+        level = &lo.AddBehaviour<LevelController>();
+        level->enabled = false;
+        level->tilePrefabs = lib.templates;
+        Object& p = s.CreateObject("Player");
+        player = &p.AddBehaviour<PlayerController>();
+        player->enabled = false;
+        level->player = player;
+        Object& cam = s.CreateObject("Camera");
+        camera = &cam.AddBehaviour<CameraController>();
+        camera->enabled = false;
+        level->camera = camera;
+        LevelController::instance = level;
+        pugi::xml_document doc;
+        doc.load_string(xml.c_str());
+        tmpl = level->CreateChunk(doc.child("level"), error);
+        if (!tmpl) return;
+        tmpl->SetActive(false);
+        chunk = &s.Instantiate(*tmpl, kChunkAt);
+        chunk->SetActive(true);
+    }
+
+    /// World position of a cell's centre in the placed chunk.
+    Vec2 Cell(int c, int r) const {
+        const TileMap* m = LevelController::ActiveMap(*chunk);
+        return Vec2{kChunkAt.x, kChunkAt.y} + m->getTilePosition(c + r * m->width);
+    }
+    Object* At(int c, int r) const {
+        const TileMap* m = LevelController::ActiveMap(*chunk);
+        Tile* t = m->getTile(c + r * m->width);
+        return t ? t->tileObject.get() : nullptr;
+    }
+    void PlaceBird(Vec2 p) { player->object().setPosition({p.x, p.y, 0}); }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) game->runtime->Frame(kFrame);
+    }
+    template <class T>
+    T* On(int c, int r) const {
+        Object* o = At(c, r);
+        return o ? o->GetBehaviour<T>() : nullptr;
+    }
+
+    std::string xml, error;
+    std::unique_ptr<test::HeadlessGame> game;
+    LevelController* level = nullptr;
+    PlayerController* player = nullptr;
+    CameraController* camera = nullptr;
+    std::unique_ptr<Object> tmpl;
+    Object* chunk = nullptr;
+};
+
+// A key at [1,3], its lock at [14,3] and three gates below the lock, written farthest first.
+const char* kKeyChunk = R"(<level w="18" h="8" name="keyed">
+  <active>-:55,key,-:12,lock,-:17,gate,-:17,gate,-:17,gate,-:21</active>
+  <tiles><tile cell="[1,3]" connection="[14,6]>[14,3]>[14,4]>[14,5]"/></tiles>
+</level>)";
+
+TEST_F(LevelObjects, RecordsSurviveTheChunkCopyAndPointIntoIt) {
+    Open(kKeyChunk);
+    TileMap* fromTemplate = LevelController::ActiveMap(*tmpl);
+    TileMap* copy = LevelController::ActiveMap(*chunk);
+    Tile* key = copy->getTile(1 + 3 * 18);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->tileObject.get()->parent(), chunk);
+    EXPECT_NE(key, fromTemplate->getTile(1 + 3 * 18));
+    ASSERT_EQ(key->connection.size(), 4u);
+    for (auto& c : key->connection) {
+        ASSERT_TRUE(c);
+        EXPECT_EQ(c->tileObject->parent(), chunk) << "a connection of the copy points at the template";
+    }
+    EXPECT_EQ(key->connection[1]->tileObject->tag, "Lock");
+    // What the key finds by its own position is its record.
+    EXPECT_EQ(key->tileObject->GetBehaviour<KeyController>()->parent.get(), key);
+    EXPECT_EQ(copy->getTile(0), nullptr);
+    EXPECT_EQ(copy->getTile(18 * 8 + 5), nullptr);
+}
+
+TEST_F(LevelObjects, KeyIsPickedUpInsideItsRadiusOnly) {
+    Open(kKeyChunk);
+    KeyController* key = On<KeyController>(1, 3);
+    ASSERT_NE(key, nullptr);
+    const Vec2 at = key->object().position().xy();
+    player->state = State::WaitingForStart;
+    PlaceBird(at + Vec2{0.1f, 0});
+    Frames(3);
+    EXPECT_FALSE(key->collected) << "a bird still on its bed picks nothing up";
+    player->state = State::Flying;
+    // Just outside and just inside: a float sum cannot land on 0.32 exactly.
+    PlaceBird(at + Vec2{0.3201f, 0});
+    Frames(3);
+    EXPECT_FALSE(key->collected) << "the radius is outside it";
+    PlaceBird(at + Vec2{0.3199f, 0});
+    Frames(1);
+    EXPECT_TRUE(key->collected);
+    EXPECT_EQ(key->audio->playCount(), 1);
+    ASSERT_TRUE(key->lockTile);
+    EXPECT_EQ(key->lockTile->tileObject.get(), At(14, 3));
+}
+
+TEST_F(LevelObjects, CarriedKeyTrailsTheBirdAtRestDistance) {
+    Open(kKeyChunk);
+    KeyController* key = On<KeyController>(1, 3);
+    player->state = State::Flying;
+    PlaceBird(key->object().position().xy() + Vec2{0.2f, 0});
+    Frames(1);
+    ASSERT_TRUE(key->collected);
+    // The bird moves off upward, out of the lock's range; the key follows and settles a cell away.
+    const Vec2 bird = Cell(1, 3) + Vec2{0, 1.2f};
+    PlaceBird(bird);
+    Frames(240);
+    EXPECT_FALSE(key->unlocked);
+    EXPECT_NEAR((key->object().position().xy() - bird).Length(), key->distanceToPlayerWhileFlying, 0.01f);
+    EXPECT_NEAR(key->shadow->position().x, key->object().position().x + 0.08f, 1e-4f);
+}
+
+TEST_F(LevelObjects, KeyFliesToTheLockAndOpensNearestFirst) {
+    Open(kKeyChunk);
+    KeyController* key = On<KeyController>(1, 3);
+    player->state = State::Flying;
+    PlaceBird(key->object().position().xy() + Vec2{0.2f, 0});
+    Frames(1);
+    // Within 1.6 of the lock: the key leaves on the next frame.
+    PlaceBird(Cell(14, 3) + Vec2{-1.5f, 0.3f});
+    Frames(1);
+    EXPECT_TRUE(key->unlocked);
+    Object* lock = At(14, 3);
+    Object* gates[] = {At(14, 4), At(14, 5), At(14, 6)};
+    int frames = 0;
+    while (key->object().renderer()->enabled && frames < 600) {
+        Frames(1);
+        ++frames;
+    }
+    ASSERT_LT(frames, 600) << "the key never reached its lock";
+    const float opened = Time::time();
+    // Every collider goes in the key's last frame; the tiles themselves follow by distance.
+    EXPECT_FALSE(lock->collider()->enabled());
+    for (Object* g : gates) EXPECT_FALSE(g->collider()->enabled());
+    EXPECT_TRUE(lock->activeSelf());
+    struct Step {
+        float at;
+        bool lockOn;
+        int gatesTriggered;
+    };
+    for (Step s : {Step{0.09f, true, 0}, Step{0.11f, false, 0}, Step{0.135f, false, 1}, Step{0.16f, false, 2},
+                   Step{0.185f, false, 3}}) {
+        while (Time::time() - opened < s.at) Frames(1);
+        EXPECT_EQ(lock->activeSelf(), s.lockOn) << "at +" << s.at;
+        int triggered = 0;
+        for (Object* g : gates) triggered += g->GetBehaviour<GateTileController>()->animate ? 1 : 0;
+        EXPECT_EQ(triggered, s.gatesTriggered) << "at +" << s.at;
+        for (int i = 0; i < 3; ++i)
+            if (i < triggered) {
+                EXPECT_TRUE(gates[i]->GetBehaviour<GateTileController>()->animate) << "gate " << i << " at +" << s.at;
+            }
+    }
+    EXPECT_FALSE(gates[0]->FindChild("shadow")->renderer()->enabled);
+    Frames(60);
+    for (Object* g : gates) EXPECT_FALSE(g->renderer()->enabled) << "an opened gate hides once its frames ran";
+    EXPECT_EQ(key->audio->clip, Runtime::Get().resources().LoadClip("sfx/gate"));
+}
+
+TEST_F(LevelObjects, CrashWhileCarryingLosesTheKeyAndKeepsTheGatesShut) {
+    Open(kKeyChunk);
+    KeyController* key = On<KeyController>(1, 3);
+    player->state = State::Flying;
+    PlaceBird(key->object().position().xy() + Vec2{0.2f, 0});
+    Frames(2);
+    ASSERT_TRUE(key->collected);
+    player->state = State::Awaking;
+    Frames(1);
+    EXPECT_FALSE(key->shadow->renderer()->enabled);
+    Frames(60);
+    EXPECT_FALSE(key->object().renderer()->enabled);
+    // Back in the lock's range it stays lost.
+    PlaceBird(Cell(14, 3) + Vec2{-1, 0});
+    Frames(60);
+    EXPECT_FALSE(key->unlocked);
+    EXPECT_TRUE(At(14, 3)->collider()->enabled());
+    EXPECT_TRUE(At(14, 4)->collider()->enabled());
+}
+
+TEST_F(LevelObjects, SwitchFillsAsTheBirdPassesAndBecomesSolidBehindIt) {
+    Open(R"(<level w="8" h="4"><active>-:10,switch,-:21</active><tiles><tile cell="[2,1]"/></tiles></level>)");
+    SwitchController* sw = On<SwitchController>(2, 1);
+    ASSERT_NE(sw, nullptr);
+    Object* tile = At(2, 1);
+    player->state = State::Flying;
+    PlaceBird(tile->position().xy() + Vec2{0, 0.3201f});
+    Frames(5);
+    EXPECT_FALSE(sw->crossed) << "the range is outside it";
+    PlaceBird(tile->position().xy() + Vec2{0.1f, 0});
+    Frames(2);
+    EXPECT_TRUE(sw->crossed);
+    EXPECT_EQ(tile->tag, "Switch") << "still a switch while the bird is in it";
+    PlaceBird(tile->position().xy() + Vec2{1, 0});
+    Frames(1);
+    EXPECT_EQ(tile->tag, "FilledTile");
+    Frames(60);
+    EXPECT_FALSE(sw->shoudUpdate);
+    EXPECT_EQ(tile->renderer()->sprite, sw->growingFrames.back());
+}
+
+// A squash block at [3,1] whose track runs three cells down, to [3,4].
+const char* kSquashChunk = R"(<level w="8" h="6"><active>-:11,squash_block,-:36</active>
+  <tiles><tile cell="[3,1]" path="[3,1]>[3,4]"/></tiles></level>)";
+
+TEST_F(LevelObjects, SquashBlockTremblesSlamsAndComesBack) {
+    Open(kSquashChunk);
+    SquashBlockController* sq = On<SquashBlockController>(3, 1);
+    ASSERT_NE(sq, nullptr);
+    Object* block = At(3, 1);
+    const Vec2 start = block->position().xy();
+    const Vec2 end = Cell(3, 4);
+    player->state = State::Flying;
+    PlaceBird(end + Vec2{0.4f, 0});
+    Frames(10);
+    EXPECT_FALSE(sq->triggered) << "0.4 from the track's end is out of range";
+    // Near the far end of the track, nowhere near the block itself.
+    PlaceBird(end + Vec2{0.3f, -0.1f});
+    Frames(1);
+    EXPECT_TRUE(sq->triggered);
+    PlaceBird(end + Vec2{3, 0});
+    Frames(12);
+    EXPECT_NEAR(block->position().y, start.y, 1e-4f) << "trembling moves it sideways only";
+    EXPECT_GT(std::abs(block->position().x - start.x), 0.f);
+    Frames(8);
+    EXPECT_LT(block->position().y, start.y - 0.05f) << "sliding after a quarter second";
+    int n = 0;
+    while (sq->triggered && n++ < 120) Frames(1);
+    ASSERT_FALSE(sq->triggered);
+    EXPECT_NEAR(block->position().x, end.x, 1e-4f);
+    EXPECT_NEAR(block->position().y, end.y, 1e-4f);
+    EXPECT_TRUE(sq->reversed);
+    EXPECT_EQ(sq->audio->clip, Runtime::Get().resources().LoadClip("sfx/squash"));
+    EXPECT_GE(camera->shake.currentPoint, 0);
+    // The next approach sends it back up to where it started.
+    PlaceBird(start + Vec2{-0.2f, 0});
+    Frames(1);
+    PlaceBird(start + Vec2{-3, 0});
+    n = 0;
+    while (sq->triggered && n++ < 120) Frames(1);
+    EXPECT_NEAR(block->position().y, start.y, 1e-4f);
+    EXPECT_NEAR(sq->shadow->position().x, block->position().x + 0.08f, 1e-4f);
+}
+
+TEST(SquashBlock, DistanceFromSegmentClampsToTheEnds) {
+    const Path::Segment s{{0, 0}, {0, 2}, 0, 2};
+    struct Case {
+        Vec2 p;
+        float d;
+    };
+    for (Case c : {Case{{1, 1}, 1}, Case{{0, 3}, 1}, Case{{0, -0.5f}, 0.5f}, Case{{3, 6}, 5}, Case{{0, 1}, 0}})
+        EXPECT_NEAR(DistanceFromSegment(c.p, s), c.d, 1e-5f) << c.p.x << "," << c.p.y;
+    EXPECT_NEAR(DistanceFromSegment({3, 4}, Path::Segment{{0, 0}, {0, 0}, 0, 0}), 5, 1e-5f);
+}
+
+const char* kFollowChunk = R"(<level w="12" h="4"><active>-:13,following_tile,-:34</active>
+  <tiles><tile cell="[1,1]" path="[1,1]>[10,1]"/></tiles></level>)";
+
+TEST_F(LevelObjects, FollowingTileSlidesTowardTheBirdAtItsSettleSpeed) {
+    Open(kFollowChunk);
+    FollowingTileController* f = On<FollowingTileController>(1, 1);
+    ASSERT_NE(f, nullptr);
+    Object* tile = At(1, 1);
+    player->state = State::Flying;
+    PlaceBird(Cell(10, 1) + Vec2{0, 0.5f});
+    Frames(30);
+    // (v + 0.1) × 0.7 = v settles at 0.7 / 3 units per second.
+    EXPECT_NEAR(f->speed, 0.7f / 3, 1e-3f);
+    EXPECT_GT(f->acceleration, 0);
+    const float x = tile->position().x;
+    EXPECT_GT(x, Cell(1, 1).x);
+    // The bird on the other side turns it round.
+    PlaceBird(Cell(0, 1) + Vec2{0, 0.5f});
+    Frames(30);
+    EXPECT_LT(f->acceleration, 0);
+    EXPECT_NEAR(f->speed, -0.7f / 3, 1e-3f);
+    EXPECT_LT(tile->position().x, x);
+    EXPECT_NEAR(tile->position().y, Cell(1, 1).y, 1e-4f) << "it keeps to its track";
+    EXPECT_NEAR(f->shadow->position().x, f->object().position().x + 0.08f, 1e-4f);
+}
+
+TEST_F(LevelObjects, FollowingTileWithoutAPathStaysPut) {
+    Open(R"(<level w="4" h="3"><active>-:5,following_tile,-:6</active></level>)");
+    Object* tile = nullptr;
+    for (auto& c : chunk->children())
+        if (c->name == "following_tile") tile = c.get();
+    ASSERT_NE(tile, nullptr);
+    const Vec3 at = tile->position();
+    player->state = State::Flying;
+    PlaceBird({at.x + 1, at.y});
+    Frames(30);
+    EXPECT_EQ(tile->position().x, at.x);
+}
+
+TEST_F(LevelObjects, MovingPathCarriesItsTileFromTheCopysStart) {
+    Open(R"(<level w="8" h="4"><active>-:9,gate,-:22</active>
+      <tiles><tile cell="[1,1]" path="[1,1]>[5,1]" speed="0.32"/></tiles></level>)");
+    Object* tile = At(1, 1);
+    ASSERT_NE(tile, nullptr);
+    Frames(60);
+    // One second at 0.32 units a second: two cells along.
+    EXPECT_NEAR(tile->position().x, Cell(3, 1).x, 0.02f);
+    EXPECT_NEAR(tile->position().y, Cell(1, 1).y, 1e-4f);
+}
+
+// The chunk reader, without a scene: what <tiles> adds and what it leaves alone.
+class TileRecordReader : public testing::Test {
+protected:
+    void SetUp() override {
+        Log::SetQuiet(true);
+        for (const char* n : {"a", "b", "lock"}) level.tilePrefabs.push_back(std::make_shared<Object>(n));
+    }
+    std::unique_ptr<Object> Read(const std::string& text) {
+        pugi::xml_document doc;
+        doc.load_string(text.c_str());
+        error.clear();
+        return level.CreateChunk(doc.child("level"), error);
+    }
+    static std::vector<std::string> Layout(const Object& chunk) {
+        std::vector<std::string> out;
+        for (auto& c : chunk.children()) {
+            const Vec3 p = c->localPosition();
+            out.push_back(c->name + "@" + std::to_string(p.x) + "," + std::to_string(p.y));
+        }
+        return out;
+    }
+    LevelController level;
+    std::string error;
+};
+
+TEST_F(TileRecordReader, ChunkReadsTheSameWithOrWithoutRecords) {
+    const std::string layers = "<active>a:3,-,b,lock,a:6</active><bg>b:2</bg><difficulty>3</difficulty>";
+    auto plain = Read("<level w=\"4\" h=\"3\">" + layers + "</level>");
+    auto withRecords = Read("<level w=\"4\" h=\"3\">" + layers +
+                            "<tiles><tile cell=\"[0,0]\" path=\"[0,0]>[0,2]\" connection=\"[1,1]>[0,1]\"/></tiles>"
+                            "</level>");
+    ASSERT_TRUE(plain && withRecords) << error;
+    EXPECT_EQ(Layout(*plain), Layout(*withRecords));
+    TileMap* a = LevelController::ActiveMap(*plain);
+    TileMap* b = LevelController::ActiveMap(*withRecords);
+    EXPECT_EQ(a->difficulty, b->difficulty);
+    EXPECT_TRUE(a->records.empty());
+    ASSERT_EQ(b->records.size(), 3u);
+    Tile* t = b->getTile(0);
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(t->path);
+    EXPECT_NEAR(t->path->length, 0.32f, 1e-5f);
+    ASSERT_EQ(t->connection.size(), 2u);
+    EXPECT_EQ(t->connection[0]->tileObject->name, "lock");
+    EXPECT_EQ(t->connection[1]->tileObject->name, "b");
+    // The records stay once the building grids are freed.
+    b->ReleaseGrids();
+    EXPECT_EQ(b->getTile(0), t);
+    EXPECT_EQ(b->getTile(5), t->connection[0].get());
+    EXPECT_EQ(b->getTile(3), nullptr);
+}
+
+struct BadRecord {
+    const char* tiles;
+    const char* message;
+};
+class TileRecordErrors : public TileRecordReader, public testing::WithParamInterface<BadRecord> {};
+
+TEST_P(TileRecordErrors, NameTheEntryAndStopTheChunk) {
+    auto chunk = Read(std::string("<level w=\"4\" h=\"3\"><active>a:3,-,b:8</active><tiles>") + GetParam().tiles +
+                      "</tiles></level>");
+    EXPECT_EQ(chunk, nullptr);
+    EXPECT_NE(error.find(GetParam().message), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TileRecordErrors,
+    testing::Values(BadRecord{"<tile/>", "<tile> 1: \"cell\" must be one cell"},
+                    BadRecord{"<tile cell=\"[0,0]\"/><tile cell=\"0,0\"/>", "<tile> 2:"},
+                    BadRecord{"<tile cell=\"[9,0]\"/>", "outside the 4 x 3 grid"},
+                    BadRecord{"<tile cell=\"[3,0]\"/>", "cell [3,0] holds no tile"},
+                    BadRecord{"<tile cell=\"[0,0]\" path=\"[0,0]>[x,1]\"/>", "not a cell of whole numbers"},
+                    BadRecord{"<tile cell=\"[0,0]\" path=\"[0,0]>\"/>", "no cell after it"},
+                    BadRecord{"<tile cell=\"[0,0]\" path=\"[0,0]\" speed=\"fast\"/>", "\"speed\""},
+                    BadRecord{"<tile cell=\"[0,0]\" connection=\"[3,0]\"/>", "\"connection\": cell [3,0]"}));
+
+}  // namespace
+}  // namespace soar
