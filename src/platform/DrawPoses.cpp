@@ -7,11 +7,11 @@
 
 namespace soar {
 
-std::vector<Object*> DrawPoses::Movers(const Scene& scene) {
-    std::vector<Object*> out;
+const std::vector<Object*>& DrawPoses::Movers(const Scene& scene) {
+    movers_.clear();
     for (const auto& r : scene.roots())
-        if (!r->destroyed() && r->body() && r->body()->type != BodyType::Static) out.push_back(r.get());
-    return out;
+        if (!r->destroyed() && r->body() && r->body()->type != BodyType::Static) movers_.push_back(r.get());
+    return movers_;
 }
 
 DrawPoses::Pose DrawPoses::PoseOf(const Object& o) { return {o.localPosition().xy(), o.localRotation()}; }

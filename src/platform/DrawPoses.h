@@ -15,8 +15,9 @@ class Scene;
 
 class DrawPoses {
 public:
-    /// The roots whose bodies the world steps (dynamic and kinematic), with everything they carry.
-    static std::vector<Object*> Movers(const Scene& scene);
+    /// The roots whose bodies the world steps (dynamic and kinematic), with everything they carry; in
+    /// a buffer kept between calls, so that a steady frame allocates nothing.
+    const std::vector<Object*>& Movers(const Scene& scene);
 
     void StepStarted(Scene& scene);
     /// After the step's hooks, before the world steps: a body that code moved here jumped.
@@ -53,6 +54,7 @@ private:
     static bool Blend(Track& t, Pose ended, bool codeMoveIsJump);
 
     std::unordered_map<const Object*, Track> tracks_;
+    std::vector<Object*> movers_;
     Track camera_;
     long step_ = 0;
     std::unordered_map<const Object*, const Object*> leaders_;

@@ -47,7 +47,7 @@ void PauseController::Update() {
     object().setPosition({c.x + k.x - 0.18f - dx, c.y + k.y - 0.21f - dy, c.z + 1});
 
     bool back = in.GetKeyDown(Key::Back);
-    Button cog = cogButton();
+    const Button& cog = cogButton();
     cog.Show(0);
     if (EndPanelUp()) {
         // Over a finished run a pause button means nothing: the cog goes, and back does one thing,

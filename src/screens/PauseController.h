@@ -49,7 +49,12 @@ public:
 private:
     bool EndPanelUp() const;
     bool TransitionIdle() const;
-    Button cogButton() const { return Button(&object(), cogButtonStates); }
+    /// Made once: a Button holds its frames, and a copy every frame would allocate in a steady run.
+    const Button& cogButton() const {
+        if (cog_.object != &object()) cog_ = Button(&object(), cogButtonStates);
+        return cog_;
+    }
+    mutable Button cog_;
     Button exitButton_, restartButton_, playButton_;
     ButtonFocus focus_;
 };
