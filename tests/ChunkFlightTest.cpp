@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <sstream>
 
 #include "TestSupport.h"
@@ -108,6 +109,80 @@ TEST(ChunkFlight, EveryLibraryChunkIsFlyableAtBothEndsOfTheRamp) {
         lib.game.Step();
     }
     EXPECT_EQ(failures, 0) << "chunks the flight search cannot fly from entrance to exit:\n" << report.str();
+}
+
+// The opening room, laid at the origin as a run lays it, with the bird where the bed sends it off.
+struct OpeningRoom {
+    Library lib;
+    Object* chunk = nullptr;
+    TileMap* map = nullptr;
+    FlightState takeOff;
+
+    OpeningRoom() {
+        auto text = lib.game.runtime->resources().LoadText(ChunksManager::kFirstPath);
+        EXPECT_TRUE(text.has_value());
+        std::vector<std::unique_ptr<Object>> out;
+        std::string error;
+        EXPECT_TRUE(BuildChunkDocument(*lib.level, *text, "first.xml", true, out, error)) << error;
+        if (out.empty()) return;
+        chunk = &lib.game.scene().Adopt(std::move(out[0]));
+        chunk->setPosition({0, 0, 0});
+        chunk->SetActive(true);
+        map = chunk->GetBehaviour<TileMap>();
+        for (auto& c : chunk->children())
+            if (c->name == "start_right") {
+                // The bed's own place is the bird's start; it leaves level, a little to the right.
+                takeOff.position = c->localPosition().xy() + Vec2{0.12f, 0};
+                takeOff.heading = 0;
+            }
+        lib.game.Step();
+    }
+
+    /// Seconds flown from the bed with this input before the first touch of rock (capped at `limit`).
+    float Survive(const std::function<Steer(int step)>& input, float limit = 20) {
+        FlightWorld world(lib.game.scene().physics());
+        FlightState s = takeOff;
+        const int steps = static_cast<int>(limit / 0.02f);
+        for (int i = 0; i < steps; ++i)
+            if (!FlightModel::Step(s, input(i), &world)) return i * 0.02f;
+        return limit;
+    }
+};
+
+TEST(OpeningChunk, IsFlownFromTheBedToItsExitAtBothEndsOfTheRamp) {
+    OpeningRoom room;
+    ASSERT_NE(room.map, nullptr);
+    ASSERT_NE(room.takeOff.position.x, 0) << "no bed facing right in the opening chunk";
+    FlightWorld world(room.lib.game.scene().physics());
+    const TileMap& m = *room.map;
+    float half = m.tileHeight / 2;
+    FlightModel::Goal goal{m.exitPosition.x, m.exitPosition.y - 0.48f, m.exitPosition.y + 0.48f, half,
+                           m.height * m.tileHeight + half};
+    for (float factor : {1.0f, 1.2f}) {
+        FlightState start = room.takeOff;
+        start.velocityFactor = factor;
+        start.flightTime = (factor - 1) / 0.2f * 80;
+        auto plan = FlightModel::Plan(start, goal, world, 1500, 128, 3);
+        EXPECT_FALSE(plan.empty()) << "no way from the bed to the exit at speed factor " << factor;
+    }
+}
+
+// A first-time player: the room gives time before the first crash, with no taps at all, with taps that
+// come too seldom, and with a key held down in panic.
+TEST(OpeningChunk, IsARoomThatForgivesAnUntaughtStart) {
+    OpeningRoom room;
+    ASSERT_NE(room.map, nullptr);
+    // Held for `hold` steps out of every `every`.
+    auto taps = [](Steer key, int every, int hold) { return [=](int i) { return i % every < hold ? key : Steer::None; }; };
+    const float none = room.Survive([](int) { return Steer::None; });
+    const float onceASecond = room.Survive(taps(Steer::Left, 50, 10));
+    const float twiceASecond = room.Survive(taps(Steer::Left, 25, 10));
+    const float heldUp = room.Survive([](int) { return Steer::Left; });
+    // A bird that sinks straight from a bed with air only as deep as its dive (3.5 cells) lands in 0.6 s.
+    EXPECT_GE(none, 1.5f) << "no taps";
+    EXPECT_GE(onceASecond, 1.5f) << "a short tap a second";
+    EXPECT_GE(twiceASecond, 2.5f) << "a short tap twice a second";
+    EXPECT_GE(heldUp, 5.f) << "the climbing key held: the bird loops over its bed";
 }
 
 TEST(ChunkFlight, AWallWithNoOpeningCannotBeFlown) {

@@ -12,6 +12,9 @@
 #include "core/GameController.h"
 #include "level/ChunksManager.h"
 #include "level/LevelController.h"
+#include "level/Parallax.h"
+#include "level/TileMap.h"
+#include "core/Layers.h"
 #include "platform/Random.h"
 #include "platform/Scene.h"
 #include "platform/Settings.h"
@@ -240,6 +243,58 @@ TEST_P(TileSeams, NeighbouringTilesAndShadowsJoin) {
 INSTANTIATE_TEST_SUITE_P(Turns, TileSeams,
                          testing::Values(SeamCase{0, 0}, SeamCase{90, 0.003f}, SeamCase{180, 0.517f},
                                          SeamCase{270, -0.2049f}, SeamCase{-90, 0.1234f}));
+
+// Far scenery of a chunk lags behind the rock: for the same move of the view, a moon moves less on
+// the screen than a rock beside it, and both stand where they were made when the view is on them.
+TEST(Parallax, AFarObjectMovesLessOnScreenThanARock) {
+    test::TempDir prefs;
+    Log::SetQuiet(true);
+    Runtime rt(Options(prefs.path(), 1280, 720));
+    const Sprite& dot = Square("test_dot", 2, 1);
+    Object* chunk = nullptr;
+    Object* rock = nullptr;
+    Object* moon = nullptr;
+    rt.RegisterScene("T", [&](Scene& s) {
+        s.camera().position = {3.2f, 0, -10};
+        chunk = &s.CreateObject("chunk");
+        TileMap& map = chunk->AddBehaviour<TileMap>();
+        map.exitPosition = {6.24f, 0};
+        rock = &chunk->CreateChild("rock");
+        rock->layer = Layers::Solid;
+        rock->setLocalPosition({3.2f, 0, 1});
+        rock->AddSpriteRenderer(&dot);
+        moon = &chunk->CreateChild("moon");
+        moon->layer = Layers::FarBackground;
+        moon->setLocalPosition({3.2f, 0.5f, 4});
+        moon->AddSpriteRenderer(&dot);
+        Parallax::Apply(*chunk, map);
+    });
+    rt.LoadScene("T");
+    rt.ApplySceneChange();
+    auto columns = [&](float cameraX) {
+        rt.scene().camera().position = {cameraX, 0, -10};
+        std::vector<std::uint32_t> view;
+        int w = 0, h = 0;
+        EXPECT_TRUE(rt.ReadFrame(false, view, w, h));
+        // The moon sits higher, and lags in height too: the first white column of any row above the rock's.
+        int moonColumn = -1;
+        for (int row = 0; row < h / 2 - 10; ++row)
+            if (int x = FirstWhite(view, w, row); x >= 0) moonColumn = x;
+        return std::pair{FirstWhite(view, w, h / 2), moonColumn};
+    };
+    const auto [rockAt, moonAt] = columns(3.2f);
+    ASSERT_GE(rockAt, 0);
+    EXPECT_EQ(moonAt, rockAt) << "seen from straight in front, the moon stands where it was placed";
+    const auto [rockThen, moonThen] = columns(3.7f);
+    ASSERT_GE(rockThen, 0);
+    ASSERT_GE(moonThen, 0);
+    EXPECT_EQ(rockAt - rockThen, 50) << "the rock moves with the view: half a unit, 50 pixels";
+    EXPECT_EQ(moonAt - moonThen, static_cast<int>(std::lround(50 * Parallax::kFar.x)));
+    EXPECT_LT(moonAt - moonThen, rockAt - rockThen);
+    // The play plane is untouched: drawing moved nothing.
+    EXPECT_NEAR(moon->position().x, 3.2f, 1e-6f);
+    EXPECT_NEAR(rock->position().x, 3.2f, 1e-6f);
+}
 
 }  // namespace
 }  // namespace soar

@@ -1,6 +1,8 @@
 // The player's companions: its shadow, the impact burst, the particles and the touch tutorial.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "PlayerTestStage.h"
 #include "platform/Settings.h"
 #include "player/ShadowController.h"
@@ -101,7 +103,7 @@ TEST(SleepParticle, DriftsPerFrameAndStopsWhilePaused) {
     EXPECT_EQ(o.renderer()->sprite, frames[0]);
 }
 
-TEST(TouchTutorial, ShowsTwoFingersInTheBottomCornersUntilTheTakeOff) {
+TEST(TouchTutorial, ShowsTwoFingersInTheBottomCornersFromTheBed) {
     PlayerStage stage([](Scene&, PlayerStage& st) {
         st.rig.tutorial->animFrames = MakeFrames("test_finger", 8);
         st.camera().object().setPosition({3, 1, -10});
@@ -123,11 +125,47 @@ TEST(TouchTutorial, ShowsTwoFingersInTheBottomCornersUntilTheTakeOff) {
     // The right finger runs 48 frames ahead: 6 s at 8 per second, modulo 8 frames.
     EXPECT_EQ(t.fingerRight.offset, 6.f);
 
+    // The take-off is not the lesson's end: the fingers go on showing the rhythm of taps.
     stage.Tap(Key::Left);
-    EXPECT_FALSE(t.left->renderer()->enabled);
-    EXPECT_FALSE(t.right->renderer()->enabled);
-    stage.Step(10);
-    EXPECT_FALSE(t.left->renderer()->enabled);
+    EXPECT_TRUE(t.left->renderer()->enabled);
+    EXPECT_TRUE(t.right->renderer()->enabled);
+}
+
+// The hints stay while the bird dives, however long, and go for good once it has flown on for three
+// seconds in a row without diving.
+TEST(TouchTutorial, StaysUntilTheCourseIsHeldThenGoes) {
+    PlayerStage stage([](Scene&, PlayerStage& st) { st.rig.tutorial->animFrames = MakeFrames("test_finger", 8); });
+    TouchTutorialController& t = *stage.rig.tutorial;
+    stage.TakeOff();
+    auto frame = [&](bool left) {
+        stage.input().SetKey(Key::Left, left);
+        stage.runtime->Frame(1.0 / 60);
+    };
+    auto shown = [&] { return t.left->renderer()->enabled && t.right->renderer()->enabled; };
+    // No taps: the bird sinks into a dive and stays there.
+    for (int f = 0; f < 240; ++f) {
+        frame(false);
+        ASSERT_TRUE(shown()) << "hidden while diving, frame " << f;
+    }
+    EXPECT_NEAR(stage.playerObject().rotation(), 270, 1e-3f);
+    // Taps that keep the bird level: the left key whenever it points below the horizon.
+    auto level = [&] {
+        const float h = std::fmod(std::fmod(stage.playerObject().rotation(), 360.f) + 360.f, 360.f);
+        frame(h >= 180);
+    };
+    int counted = 0;
+    while (t.courseTime == 0 && counted < 120) level(), ++counted;  // climbing out of the dive
+    ASSERT_GT(t.courseTime, 0) << "the climb out of the dive never counted";
+    for (int f = 0; f < 170; ++f) {
+        level();
+        ASSERT_TRUE(shown()) << "hidden after " << t.courseTime << " s of course";
+    }
+    for (int f = 0; f < 20; ++f) level();
+    EXPECT_FALSE(shown()) << "still shown after " << t.courseTime << " s of course";
+    EXPECT_TRUE(t.courseHeld);
+    // Diving again does not bring them back.
+    for (int f = 0; f < 120; ++f) frame(false);
+    EXPECT_FALSE(shown());
 }
 
 struct TutorialPlatformCase {

@@ -6,6 +6,7 @@
 #include "core/Birds.h"
 #include "core/GameController.h"
 #include "level/ChunksManager.h"
+#include "level/Parallax.h"
 #include "level/TileMap.h"
 #include "level/TileRecords.h"
 #include "level/XmlWalk.h"
@@ -148,6 +149,7 @@ std::unique_ptr<Object> LevelController::CreateChunk(const pugi::xml_node& level
             return nullptr;
         }
     maps[0]->simplify();
+    Parallax::Apply(*chunk, *maps[0]);
     return chunk;
 }
 

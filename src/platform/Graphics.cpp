@@ -248,6 +248,12 @@ void Graphics::Draw(Scene& scene, const DrawPoses& poses, float alpha) {
             p = {q.x, q.y, p.z};
             rot += s.turn;
         }
+        if (sr->parallax.x != 1 || sr->parallax.y != 1) {
+            // Anchored where it stands: seen there when the view is centred on it, lagging otherwise.
+            float dx = (camera.x - p.x) * (1 - sr->parallax.x);
+            p.x += std::clamp(dx, -sr->parallaxReachLeft, sr->parallaxReachRight);
+            p.y += (camera.y - p.y) * (1 - sr->parallax.y);
+        }
         if (std::abs(p.x - camera.x) > halfW || std::abs(p.y - camera.y) > halfH) return;
         items.push_back({p.z, sr, p, rot, o.lossyScale()});
     };

@@ -104,6 +104,12 @@ public:
     /// Multiplies the sprite's pixels.
     Color color;
     bool enabled = true;
+    /// Share of a camera move that the sprite follows on screen, per axis: 1 on the play plane, less
+    /// for far scenery. Drawing only: the object's position never changes.
+    Vec2 parallax{1, 1};
+    /// Farthest (world units) the parallax may draw the sprite to the left / right of its position, so
+    /// that far scenery never shows beyond the stretch where its owner is shown.
+    float parallaxReachLeft = 0, parallaxReachRight = 0;
     /// World-space bounds of what is drawn (zero size without a sprite).
     void Bounds(Vec2& min, Vec2& max) const;
     Object& object() const { return *owner_; }

@@ -1,5 +1,7 @@
 #include "player/TouchTutorialController.h"
 
+#include <cmath>
+
 #include "core/GameController.h"
 #include "core/Utils.h"
 #include "platform/Runtime.h"
@@ -29,10 +31,18 @@ void TouchTutorialController::Start() {
 void TouchTutorialController::Update() {
     SpriteRenderer* l = left ? left->renderer() : nullptr;
     SpriteRenderer* r = right ? right->renderer() : nullptr;
-    bool waiting = player && player->getState() == PlayerController::PlayerState::WaitingForStart;
-    if (l) l->enabled = waiting;
-    if (r) r->enabled = waiting;
-    if (!waiting) return;
+    using State = PlayerController::PlayerState;
+    const State state = player ? player->getState() : State::Awaking;
+    if (state == State::Flying && !courseHeld) {
+        const float heading = std::fmod(std::fmod(player->object().rotation(), 360.f) + 360.f, 360.f);
+        const bool diving = std::abs(heading - 270) <= kDiveDegrees;
+        courseTime = diving ? 0 : courseTime + Time::deltaTime();
+        if (courseTime >= kCourseHeldSeconds) courseHeld = true;
+    }
+    const bool show = state == State::WaitingForStart || (state == State::Flying && !courseHeld);
+    if (l) l->enabled = show;
+    if (r) r->enabled = show;
+    if (!show) return;
     if (Scene* s = object().scene()) object().setPosition(s->camera().position);
     if (l) fingerLeft.UpdateAnimation(*l);
     if (r) fingerRight.UpdateAnimation(*r);
