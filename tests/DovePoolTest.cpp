@@ -13,9 +13,10 @@
 namespace soar {
 namespace {
 
+// Each run ends at its first crash, so enough seeds to reach well into the library.
 TEST(DovePool, BotRunsFindAFollowerForNearlyEverySlot) {
     test::SlotAudit total;
-    for (unsigned seed : {2u, 5u, 13u, 34u, 89u}) {
+    for (unsigned seed : {2u, 5u, 13u, 34u, 89u, 144u, 233u, 377u, 610u, 987u}) {
         test::TempDir prefs;
         total.Add(test::AuditBotRun(seed, 60L * 60, SOARLOOP_DATA_DIR, prefs.path()));
         test::ResetSingletons();
