@@ -2,6 +2,8 @@
 // the cover, the library kept across reloads, and damaged chunk files.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <algorithm>
 #include <fstream>
 #include <memory>
@@ -135,6 +137,10 @@ TEST_F(LevelRun, StartSequenceBuildsTheRunAndRevealsIt) {
 
     ASSERT_TRUE(level->loadError.empty()) << level->loadError;
     EXPECT_EQ(Count(capture, "Time to load = "), 1);
+    // The number says its unit.
+    EXPECT_EQ(std::count_if(capture.Lines().begin(), capture.Lines().end(),
+                            [](const std::string& l) { return std::regex_match(l, std::regex("Time to load = \\d+ ms")); }),
+              1);
     EXPECT_EQ(Count(capture, "Cannot find: "), 0);
     EXPECT_EQ(LevelController::instance, level);
     EXPECT_EQ(LevelController::getPlayer(), level->player);

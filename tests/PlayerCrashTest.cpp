@@ -1,7 +1,10 @@
 // The end of a flight: solids, squash blocks and filled tiles, the fall and the end screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "PlayerTestStage.h"
+#include "core/Layers.h"
 #include "player/SmackController.h"
 
 namespace soar {
@@ -28,7 +31,11 @@ TEST(PlayerCrash, ASolidCellWakesTheBirdWhereItHit) {
     ASSERT_EQ(p.state, PS::Awaking);
     EXPECT_EQ(p.currentAnimation, PA::Dead);
     EXPECT_FLOAT_EQ(stage.playerObject().body()->gravityScale(), 0.2f);
-    for (auto& c : stage.playerObject().colliders()) EXPECT_FALSE(c->enabled());
+    // Its body now meets rock alone: no trigger, no follower, no second crash.
+    EXPECT_EQ(stage.playerObject().layer, Layers::Fallen);
+    EXPECT_TRUE(stage.runtime->LayersCollide(Layers::Fallen, Layers::Solid));
+    for (int other : {Layers::Default, Layers::Player, Layers::Follower, Layers::Foreground})
+        EXPECT_FALSE(stage.runtime->LayersCollide(Layers::Fallen, other)) << other;
 
     // The burst sits on the contact, at the bird's depth.
     Object& smack = stage.rig.smack->object();
@@ -42,17 +49,25 @@ TEST(PlayerCrash, ASolidCellWakesTheBirdWhereItHit) {
     EXPECT_GE(stage.camera().shake.currentPoint, 0);  // the camera shakes
 }
 
-TEST(PlayerCrash, AfterwardsTheBirdFallsThroughEverything) {
+TEST(PlayerCrash, AfterwardsTheBirdFallsOntoTheRockAndRestsThereEnteringNoTrigger) {
     PlayerStage stage([](Scene&, PlayerStage& st) {
         st.AddSolid({0.3f, 0});
-        st.AddSolid({0.1f, -0.3f}, {0.64f, 0.16f});  // a floor under the crash
-        st.AddTrigger("Boost", {0.15f, -0.6f});
+        st.AddTrigger("Boost", {0.15f, -0.15f});      // on the way down
+        st.AddSolid({0.1f, -0.3f}, {0.64f, 0.16f});  // a floor under the crash, its top at -0.22
     });
     stage.Step();
     FlyRightUntilCrash(stage);
     ASSERT_EQ(stage.player().state, PS::Awaking);
-    stage.Step(60);
-    EXPECT_LT(stage.playerObject().position().y, -0.8f);
+    const float radius = stage.playerObject().colliders().front()->radius;
+    float lowest = 1;
+    for (int i = 0; i < 150; ++i) {
+        stage.Step();
+        lowest = std::min(lowest, stage.playerObject().position().y);
+    }
+    // Down on the floor, never into it, and still there: the bird lies on the rock.
+    EXPECT_LT(stage.playerObject().position().y, -0.1f);
+    EXPECT_GE(lowest, -0.22f + radius - 0.02f);
+    EXPECT_LT(stage.playerObject().body()->velocity().Length(), 0.05f);
     EXPECT_EQ(stage.player().boostVelocity, 0.f);
 }
 

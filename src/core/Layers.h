@@ -14,6 +14,10 @@ inline constexpr int Player = 8;
 inline constexpr int Solid = 9;
 /// The followers. The level makes the player ignore the layer two above its own: this one.
 inline constexpr int Follower = Player + 2;
+/// The bird after its crash: it lies on the rock and meets nothing else, no trigger either.
+inline constexpr int Fallen = 13;
+/// How many layers the runtime keeps pairs for.
+inline constexpr int kCount = 32;
 /// Stars, moon and far clouds (drawn at depth 4).
 inline constexpr int FarBackground = 11;
 /// Grass, trees and near clouds: in front of the rock, behind the bird (depth 0.1).
@@ -29,7 +33,7 @@ struct Named {
 };
 inline constexpr Named kNames[] = {
     {"Default", Default},   {"Player", Player},         {"Solid", Solid},
-    {"Follower", Follower}, {"FarBackground", FarBackground}, {"Foreground", Foreground},
+    {"Follower", Follower}, {"Fallen", Fallen}, {"FarBackground", FarBackground}, {"Foreground", Foreground},
     {"NearBackground", NearBackground}, {"Background", Background},
 };
 

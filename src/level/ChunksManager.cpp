@@ -36,7 +36,8 @@ bool ChunksManager::LoadChunks(LevelController& level) {
     std::vector<std::unique_ptr<Object>> built;
     if (!BuildChunkDocument(level, *text, kLibraryPath, false, built, error)) return false;
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    Log::Write("Time to load = " + std::to_string(ms.count()));
+    // The unit follows the number, so readers that match the line's start still find it.
+    Log::Write("Time to load = " + std::to_string(ms.count()) + " ms");
     chunksDef.clear();
     tileTemplates = level.tilePrefabs;
     for (auto& c : built) {

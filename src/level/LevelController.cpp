@@ -502,6 +502,9 @@ void LevelController::Start() {
     if (camera) camera->SetBackground(1);
     AdsManager::LoadAd();
     if (transition) transition->Fade(TransitionController::State::FadeOut);
+    // The chunks around the start show now, so that their pad and doves start in this same frame and
+    // the first picture is whole: the bird on its bed, the doves with their shadows.
+    if (loadError.empty() && player) UpdateLevelChunks();
 }
 
 Routine LevelController::LoadLevel() {

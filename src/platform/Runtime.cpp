@@ -173,6 +173,7 @@ void Runtime::SwapToPending() {
     next->AdoptKept(std::move(keep));
     scene_ = std::move(next);
     drawPoses_.Clear();
+    sceneRan_ = false;
     frameTime_ = fixedTime_ = 0;
     accumulator_ = 0;
     if (pendingOp_) pendingOp_->isDone = true;
@@ -305,6 +306,7 @@ void Runtime::Frame(double realSeconds) {
     if (timeScale_ == 0) input_.StepSeen();
     s.StartPending();
     s.RunUpdate();
+    sceneRan_ = true;
     s.RunTimers(frameTime_);
     s.FlushAwake();
     s.ApplyDestroys(frameTime_);
@@ -413,8 +415,12 @@ float Runtime::stepFraction() const {
 }
 
 void Runtime::Draw() {
+    // Before its first frame a scene is half-built: nothing has started, its cover is not up yet.
+    // The last picture stays until it has run one.
+    if (!sceneRan_ && drawnOnce_) return;
     graphics_->UploadSprites(*resources_);
     graphics_->Draw(*scene_, drawPoses_, stepFraction());
+    drawnOnce_ = true;
 }
 
 void Runtime::DrawWith(const Object& follower, const Object* leader) { drawPoses_.Follow(follower, leader); }

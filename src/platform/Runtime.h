@@ -120,6 +120,7 @@ public:
     /// came; returns how many shots failed (those that could not be written included).
     int FinishScreenshots();
     /// Draws the current scene into the view (a headless frame draws only when a screenshot is due).
+    /// A scene that has not yet run a frame is not drawn: the view keeps the last picture.
     void Draw();
     /// Draws the current scene and reads it back: what the window shows (`window`), or the view alone.
     bool ReadFrame(bool window, std::vector<std::uint32_t>& pixels, int& width, int& height);
@@ -203,6 +204,9 @@ private:
     long frameCount_ = 0;
     std::vector<std::vector<bool>> ignoredLayers_;
     DrawPoses drawPoses_;
+    // Whether the current scene has run a frame's hooks, and whether any picture was drawn yet.
+    bool sceneRan_ = false;
+    bool drawnOnce_ = false;
 
     std::optional<InputScript> script_;
     std::size_t scriptCursor_ = 0;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Layers.h"
 #include "level/LevelController.h"
+#include "platform/Physics.h"
 #include "platform/Random.h"
 #include "platform/Runtime.h"
 #include "player/CameraController.h"
@@ -51,6 +53,8 @@ void PlayerController::Start() {
 
     spriteRenderer = object().renderer();
     if (!spriteRenderer) spriteRenderer = &object().AddSpriteRenderer();
+    // The pad draws the sleeper from the first frame on, before any physics step has run.
+    if (state == PlayerState::WaitingForStart) spriteRenderer->enabled = false;
     auto& res = Runtime::Get().resources();
     audio = &object().AddAudioSource();
     hitAudioClip = res.LoadClip("sfx/hit");
@@ -280,9 +284,22 @@ void PlayerController::AwakePlayer() {
     currentAnimation = PlayerAnimation::Dead;
     if (level && level->camera) level->camera->Shake();
     if (auto* body = object().body()) body->setGravityScale(FlightRules::kAwakeGravityScale);
-    for (Object* o : colliders)
-        if (o)
-            for (auto& c : o->colliders()) c->setEnabled(false);
+    // The bird's own body stays solid against rock alone, so it falls to the floor and rests
+    // there instead of dropping through it; the other colliders go, and no trigger is entered again.
+    Object& self = object();
+    Runtime& rt = Runtime::Get();
+    for (int l = 0; l < Layers::kCount; ++l) rt.IgnoreLayerCollision(Layers::Fallen, l, l != Layers::Solid);
+    for (Object* o : colliders) {
+        if (!o) continue;
+        if (o == &self && self.body()) {
+            self.layer = Layers::Fallen;
+            if (Scene* scene = self.scene()) scene->physics().Refilter(Layers::Fallen, Layers::Fallen);
+            for (auto& c : o->colliders())
+                if (c->isTrigger) c->setEnabled(false);
+            continue;
+        }
+        for (auto& c : o->colliders()) c->setEnabled(false);
+    }
     if (audio) {
         audio->clip = hitAudioClip;
         PlaySfx(audio);

@@ -23,9 +23,10 @@ Clip Select2() {
 
 Clip Hit() {
     Clip c("sfx/hit", 0.45);
-    c.Add(Noise(0, 0.3).Glide({{0, 12000}, {0.25, 1500}}).Lowpass(9000, 700).Env(0.001, 0.12, 0.6, 0.08).Gain(0.9));
-    c.Add(Triangle(0, 0.3).Pitch(160, 42).Env(0.001, 0.25, 0, 0.08));
-    c.Add(Sine(0, 0.35).Pitch(90, 38).Env(0.001, 0.3, 0, 0.08).Gain(0.7));
+    // A dense, held burst rather than a lone spike: its loudest tenth of a second carries the weight.
+    c.Add(Noise(0, 0.3).Glide({{0, 12000}, {0.25, 1500}}).Lowpass(9000, 700).Env(0.001, 0.25, 0.95, 0.1).Gain(1.0));
+    c.Add(Triangle(0, 0.3).Pitch(160, 42).Env(0.001, 0.2, 0.5, 0.1));
+    c.Add(Sine(0, 0.35).Pitch(90, 38).Env(0.001, 0.25, 0.4, 0.08).Gain(0.7));
     c.Add(Square(0, 0.05).Pitch(220, 80).Env(0.001, 0.05, 0, 0.02).Gain(0.3));
     // The crash is the loudest moment of a run.
     c.Peak(-0.5);
@@ -92,6 +93,9 @@ Clip End() {
 
 // ---------------------------------------------------------------- follower birds
 // Played at pitch 0.75..1.25, so each stays short and keeps one clear gesture.
+// Several wake at once around the take-off and along a trail: each sits well under the crash,
+// so a flock of them never outshouts it.
+constexpr double kChirpPeakDb = -9;
 
 Clip Dove() {
     Clip c("sfx/bird", 0.45);
@@ -100,6 +104,7 @@ Clip Dove() {
     c.Add(Triangle(0.16, 0.18).Glide({{0, 660}, {0.07, 780}, {0.18, 600}}).Vibrato(7, 0.25).Env(0.03, 0, 1, 0.06));
     c.Add(Square(0, 0.1).Glide({{0, 620}, {0.05, 720}, {0.1, 660}}).Lowpass(1400).Env(0.02, 0, 1, 0.04).Gain(0.15));
     c.Add(Square(0.16, 0.18).Glide({{0, 660}, {0.07, 780}, {0.18, 600}}).Lowpass(1400).Env(0.03, 0, 1, 0.06).Gain(0.15));
+    c.Peak(kChirpPeakDb);
     return c;
 }
 
@@ -109,6 +114,7 @@ Clip Chicken() {
     c.Repeat(buk, 2, 0.09);
     c.Add(Square(0.2, 0.16).Glide({{0, 650}, {0.04, 1100}, {0.16, 780}}).Duty(0.25, 0.4).Vibrato(18, 0.4).Env(0.005, 0, 1, 0.05));
     c.Add(Noise(0.2, 0.14).Pitch(9000).Lowpass(3000).Env(0.005, 0.12, 0.2, 0.04).Gain(0.2));
+    c.Peak(kChirpPeakDb);
     return c;
 }
 
@@ -117,6 +123,7 @@ Clip Pigeon() {
     // Lower than the dove and rolled: the gurgle is a fast amplitude flutter.
     c.Add(Triangle(0, 0.4).Glide({{0, 300}, {0.12, 380}, {0.4, 320}}).Tremolo(28, 0.7).Env(0.03, 0, 1, 0.08));
     c.Add(Square(0, 0.4).Glide({{0, 300}, {0.12, 380}, {0.4, 320}}).Lowpass(900).Tremolo(28, 0.7).Env(0.03, 0, 1, 0.08).Gain(0.35));
+    c.Peak(kChirpPeakDb);
     return c;
 }
 
@@ -129,6 +136,7 @@ Clip Reindeer() {
         c.Add(Square(0.09 * i, 0.02).Pitch(N(pings[i])).Duty(0.125).Env(0.001, 0.1, 0, 0.08).Gain(0.35));
         c.Add(Triangle(0.09 * i + 0.01, 0.02).Pitch(N(pings[i]) * 1.41).Env(0.001, 0.08, 0, 0.06).Gain(0.3));
     }
+    c.Peak(kChirpPeakDb);
     return c;
 }
 
@@ -137,6 +145,7 @@ Clip Bee() {
     c.Add(Saw(0, 0.4).Glide({{0, 210}, {0.15, 250}, {0.4, 220}}).Vibrato(24, 0.5).Tremolo(12, 0.3).Lowpass(3000).Env(0.03, 0, 1, 0.06).Gain(0.8));
     c.Add(Saw(0, 0.4).Glide({{0, 213}, {0.15, 254}, {0.4, 223}}).Vibrato(24, 0.5).Lowpass(3000).Env(0.03, 0, 1, 0.06).Gain(0.5));
     c.Add(Square(0, 0.4).Glide({{0, 210}, {0.15, 250}, {0.4, 220}}).Duty(0.2).Env(0.03, 0, 1, 0.06).Gain(0.25));
+    c.Peak(kChirpPeakDb);
     return c;
 }
 
@@ -148,6 +157,7 @@ Clip Penguin() {
     c.Add(Square(0.2, 0.2).Glide({{0, 300}, {0.05, 370}, {0.2, 320}}).Duty(0.4).Vibrato(35, 0.6).Env(0.01, 0, 1, 0.06));
     c.Add(Saw(0.2, 0.2).Glide({{0, 300}, {0.05, 370}, {0.2, 320}}).Lowpass(2000).Env(0.01, 0, 1, 0.06).Gain(0.5));
     c.Add(Noise(0, 0.4).Pitch(6000).Lowpass(2500).Tremolo(5, 0.8).Env(0.01, 0, 1, 0.05).Gain(0.12));
+    c.Peak(kChirpPeakDb);
     return c;
 }
 
@@ -158,6 +168,7 @@ Clip Parrot() {
     c.Add(Sine(0, 0.14).Pitch(1300, 2300).Env(0.01, 0, 1, 0.02).Gain(0.5));
     c.Add(Square(0.16, 0.2).Glide({{0, 1100}, {0.05, 1500}, {0.2, 900}}).Duty(0.15).Vibrato(45, 1.5).Env(0.005, 0, 1, 0.05).Gain(0.7));
     c.Add(Noise(0.16, 0.2).Pitch(8000).Lowpass(4000).Tremolo(45, 0.6).Env(0.005, 0, 1, 0.05).Gain(0.35));
+    c.Peak(kChirpPeakDb);
     return c;
 }
 
@@ -169,6 +180,7 @@ Clip Owl() {
     c.Add(Triangle(0.22, 0.24).Glide({{0, 410}, {0.05, 430}, {0.24, 370}}).Vibrato(5, 0.15).Env(0.04, 0, 1, 0.1));
     c.Add(Sine(0.22, 0.24).Glide({{0, 410}, {0.05, 430}, {0.24, 370}}).Env(0.04, 0, 1, 0.1).Gain(0.6));
     c.Add(Noise(0.22, 0.2).Pitch(22050).Lowpass(700).Env(0.04, 0, 1, 0.1).Gain(0.08));
+    c.Peak(kChirpPeakDb);
     return c;
 }
 
@@ -180,6 +192,7 @@ Clip Bat() {
         c.Add(Square(starts[i], 0.035).Pitch(tops[i], tops[i] * 0.7).Duty(0.25).Env(0.002, 0.03, 0.3, 0.015));
         c.Add(Triangle(starts[i], 0.035).Pitch(tops[i] / 2, tops[i] * 0.35).Env(0.002, 0.03, 0.3, 0.015).Gain(0.5));
     }
+    c.Peak(kChirpPeakDb);
     return c;
 }
 
@@ -189,6 +202,7 @@ Clip Pelican() {
     c.Add(Square(0, 0.1).Pitch(180, 110).Lowpass(700).Env(0.005, 0, 1, 0.03));
     c.Add(Saw(0.14, 0.25).Glide({{0, 120}, {0.08, 170}, {0.25, 140}}).Lowpass(1200).Vibrato(9, 0.5).Env(0.02, 0, 1, 0.08));
     c.Add(Triangle(0.14, 0.25).Glide({{0, 60}, {0.08, 85}, {0.25, 70}}).Env(0.02, 0, 1, 0.08).Gain(0.8));
+    c.Peak(kChirpPeakDb);
     return c;
 }
 
@@ -197,6 +211,7 @@ Clip Pterodactyl() {
     c.Add(Saw(0, 0.45).Glide({{0, 700}, {0.12, 1500}, {0.45, 1000}}).Vibrato(38, 1.0).Env(0.01, 0, 1, 0.08));
     c.Add(Square(0, 0.45).Glide({{0, 1050}, {0.12, 2250}, {0.45, 1500}}).Duty(0.2).Vibrato(38, 1.0).Env(0.01, 0, 1, 0.08).Gain(0.4));
     c.Add(Noise(0, 0.45).Pitch(14000).Lowpass(5000, 2000).Env(0.01, 0.3, 0.3, 0.08).Gain(0.4));
+    c.Peak(kChirpPeakDb);
     return c;
 }
 
@@ -205,6 +220,7 @@ Clip Helicopter() {
     // Rotor chop at about 13 blades a second over a low engine drone.
     c.Repeat(Noise(0, 0.035).Pitch(3500).Lowpass(1500).Env(0.002, 0.03, 0, 0.02).Gain(0.9), 7, 0.075);
     c.Add(Square(0, 0.48).Pitch(55).Duty(0.3).Lowpass(400).Tremolo(13.33, 0.8).Env(0.03, 0, 1, 0.05).Gain(0.6));
+    c.Peak(kChirpPeakDb);
     return c;
 }
 
@@ -213,6 +229,7 @@ Clip Horse() {
     // A whinny: jumps up, then shakes its way down.
     c.Add(Square(0, 0.5).Glide({{0, 700}, {0.06, 1150}, {0.3, 900}, {0.5, 600}}).Duty(0.25).Vibrato(14, 1.5, 0.1).Env(0.02, 0, 1, 0.08));
     c.Add(Saw(0, 0.5).Glide({{0, 350}, {0.06, 575}, {0.3, 450}, {0.5, 300}}).Lowpass(2500).Vibrato(14, 1.5, 0.1).Env(0.02, 0, 1, 0.08).Gain(0.4));
+    c.Peak(kChirpPeakDb);
     return c;
 }
 
@@ -333,7 +350,8 @@ Clip Background() {
     constexpr int bars = 16;
     constexpr double bar = step * stepsPerBar;
     Clip c("music/background", bar * bars);
-    c.Loop().Peak(-3).Echo(step * 1.5, 0.4, 4);
+    // Under the effects: the crash keeps a clear lead over it.
+    c.Loop().Peak(-4.5).Echo(step * 1.5, 0.4, 4);
 
     struct Bar {
         const char* root;  // bass

@@ -224,11 +224,10 @@ def dust(step):
         6: [(9, 7, 2.2), (24, 8, 2.2), (3, 12, 1.6), (29, 12, 1.6), (16, 3, 1.6)],
         7: [(9, 5, 1.2), (24, 6, 1.2), (16, 2, 1.0)],
     }[step]
+    # One white silhouette: the tint multiplies every pixel, so any shade in it would come out
+    # as a colour of its own.
     for cx, cy, r in rings:
-        c.ellipse(cx, cy, r, r * 0.85, '0')
-    # white tops over light bellies: after the dark tint the puffs stay round
-    for cx, cy, r in rings:
-        c.ellipse(cx - r * 0.2, cy - r * 0.25, r * 0.75, r * 0.6, 'W')
+        c.ellipse(cx, cy, r, r * 0.85, 'W')
     return c.rows()
 
 
