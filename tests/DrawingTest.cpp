@@ -271,6 +271,7 @@ TEST(Parallax, AFarObjectMovesLessOnScreenThanARock) {
     });
     rt.LoadScene("T");
     rt.ApplySceneChange();
+    rt.Frame(1.0 / 60.0);  // a scene is drawn once it has run a frame
     auto columns = [&](float cameraX) {
         rt.scene().camera().position = {cameraX, 0, -10};
         std::vector<std::uint32_t> view;
