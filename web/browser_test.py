@@ -234,8 +234,14 @@ def main():
         time.sleep(2)
         key("ArrowRight", 39)
         key("Enter", 13)
-        wait_for("the high-score table's answer", lambda: page.js(
-            "Module.log.some(l => l.startsWith('raw data') || l.startsWith('High-score'))"), seconds=20)
+        try:
+            wait_for("the high-score table's answer", lambda: page.js(
+                "Module.log.some(l => l.startsWith('raw data') || l.startsWith('High-score'))"), seconds=20)
+        except AssertionError:
+            if args.shot:
+                open(args.shot, "wb").write(shot())
+            print("the game's log ends:\n" + "\n".join(log().splitlines()[-12:]))
+            raise
         errors = [l for l in log().splitlines() if "High-score" in l]
         assert not errors, "the high-score table failed: %s" % errors
 
