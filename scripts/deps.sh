@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game needs to build, test (--test), package (--package) and
-# check the package (--lintian);
+# check the package (--lintian) and play the web build in a browser (--web);
 # does nothing when all are there.
 set -euo pipefail
 
@@ -16,7 +16,9 @@ for flag in "$@"; do
     # what scripts/package.sh needs to build the .deb and its test to check it
     --package) PACKAGES+=(python3 dpkg-dev file gzip desktop-file-utils groff man-db) ;;
     --lintian) PACKAGES+=(lintian) ;;
-    *) echo "usage: deps.sh [--test] [--package] [--lintian]" >&2; exit 2 ;;
+    # the browser test: Debian's Chromium (the web build's own tools come with scripts/web.sh)
+    --web) PACKAGES+=(chromium python3) ;;
+    *) echo "usage: deps.sh [--test] [--package] [--lintian] [--web]" >&2; exit 2 ;;
   esac
 done
 

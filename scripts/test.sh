@@ -3,21 +3,29 @@
 #   scripts/test.sh             the suite, in build/ (or $SOARLOOP_BUILD_DIR)
 #   scripts/test.sh --sanitize  the same suite built with AddressSanitizer, UndefinedBehaviorSanitizer
 #                               and LeakSanitizer, in build-asan/; the first fault stops its test
+#   scripts/test.sh --web       also installs Chromium and builds the web version (scripts/web.sh build, slow),
+#                               so the suite plays the page in headless Chromium
 # CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL cap the parallel jobs (default: every core).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-usage() { sed -n '2,6s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; }
+usage() { sed -n '2,8s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; }
 sanitize=0
+web=0
 for arg in "$@"; do
   case "$arg" in
     --sanitize) sanitize=1 ;;
+    --web) web=1 ;;
     -h|--help) usage; exit 0 ;;
     *) echo "scripts/test.sh: unknown option '$arg'" >&2; usage >&2; exit 2 ;;
   esac
 done
 
 "$root/scripts/deps.sh" --test
+if [ "$web" -eq 1 ]; then
+  "$root/scripts/deps.sh" --web
+  "$root/scripts/web.sh" build
+fi
 
 if [ "$sanitize" -eq 1 ]; then
   build="$root/build-asan"

@@ -339,9 +339,10 @@ int App::Main(int argc, char** argv) {
         runtime.RecordFrameTimes(o.frameTimes);
         runtime.LoadScene(first);
         runtime.ApplySceneChange();
+        // In the browser Run returns before the frames are played; the summary comes when they end.
+        if (o.frameTimes) runtime.AtRunEnd([&runtime] { PrintFrameTimes(runtime); });
         status = runtime.Run(o.frames);
         if (runtime.FinishScreenshots() > 0 && status == 0) status = 1;
-        if (o.frameTimes) PrintFrameTimes(runtime);
     }
     Http::Shutdown();
     if (g_trace) {

@@ -2,7 +2,9 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#ifndef __EMSCRIPTEN__
 #include <AL/alext.h>
+#endif
 #include <SDL.h>
 
 #include "platform/Log.h"
@@ -20,7 +22,12 @@ Audio::Audio(bool wanted) {
         return;
     }
     // The library's own limiter keeps a pile-up of sounds (a take-off among chirping doves) from clipping.
+#ifdef __EMSCRIPTEN__
+    // Web Audio has no such switch; the browser starts the sound at the player's first input.
+    const ALCint* attributes = nullptr;
+#else
     const ALCint attributes[] = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
+#endif
     ALCcontext* context = alcCreateContext(device, attributes);
     if (!context || !alcMakeContextCurrent(context)) {
         Log::Write("audio: could not start the audio device; the game runs silent");

@@ -1,5 +1,8 @@
 #include "platform/Http.h"
 
+// The browser build talks through the page's fetch instead (HttpWeb.cpp).
+#ifndef __EMSCRIPTEN__
+
 #include <algorithm>
 #include <cstring>
 #include <curl/curl.h>
@@ -344,3 +347,5 @@ std::shared_ptr<HttpRequest> Http::PostForm(const std::string& url,
 void Http::Shutdown() { Pool().Shutdown(); }
 
 } // namespace soar
+
+#endif

@@ -1,5 +1,9 @@
 #include "platform/Preferences.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "platform/Log.h"
 #include "platform/ReadFile.h"
 
@@ -127,10 +131,12 @@ ReadOutcome ReadStore(const Preferences::OpenFunction& open, const std::filesyst
 // Renames without ever replacing what is at `to`.
 bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to)
 {
+#ifdef RENAME_NOREPLACE
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
         return false;
+#endif
     // A file system without the flag: check first, then rename.
     struct stat info {};
     if (::lstat(to.c_str(), &info) == 0) {
@@ -396,6 +402,15 @@ bool Preferences::Save()
         ::close(folderFd);
         if (!flushed)
             return fail("cannot flush the folder: " + ErrnoText(error));
+#ifdef __EMSCRIPTEN__
+        // The browser's storage holds only what is copied to it: every save goes there at once.
+        EM_ASM({
+            FS.syncfs(false, function(error) {
+                if (error) console.error("prefs: could not store the save in the browser: " + error);
+                else if (Module.onSaved) Module.onSaved();
+            });
+        });
+#endif
         return true;
     } catch (const std::exception& error) {
         return fail(error.what());

@@ -15,6 +15,10 @@
 #include "platform/Preferences.h"
 #include "platform/Settings.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace soar {
 
 namespace {
@@ -24,6 +28,10 @@ constexpr int kMaxStepsPerFrame = 8;
 constexpr int kLayers = 32;
 
 std::filesystem::path DefaultPrefsDir() {
+#ifdef __EMSCRIPTEN__
+    // The page mounts the browser's persistent storage here before the game starts.
+    return "/saves";
+#endif
     char* p = SDL_GetPrefPath("", "soarloop");  // ~/.local/share/soarloop/ on Linux
     if (!p) return std::filesystem::current_path();
     std::filesystem::path dir(p);
@@ -331,10 +339,45 @@ void Runtime::Frame(double realSeconds) {
     }
 }
 
+void Runtime::EndRun() {
+    if (!runEnd_) return;
+    auto done = std::move(runEnd_);
+    runEnd_ = nullptr;
+    done();
+}
+
+void Runtime::BrowserFrame(void* self) {
+#ifdef __EMSCRIPTEN__
+    Runtime& r = *static_cast<Runtime*>(self);
+    const double now = emscripten_get_now() / 1000.0;
+    const double dt = std::min(now - r.lastFrameAt_, 0.25);
+    r.lastFrameAt_ = now;
+    r.Frame(dt);
+    ++r.framesRun_;
+    if (!r.quit_ && (r.maxFrames_ <= 0 || r.framesRun_ < r.maxFrames_)) return;
+    emscripten_cancel_main_loop();
+    r.EndRun();
+    Log::Write("the game has ended");
+    // The page shows that the game has ended rather than a frozen picture.
+    EM_ASM(if (Module.onGameEnded) Module.onGameEnded($0), r.exitStatus_);
+#else
+    (void)self;
+#endif
+}
+
 int Runtime::Run(long maxFrames) {
     graphics_->LoadKeyBindings(*settings_);
     graphics_->LoadVideoSettings(*settings_);
     graphics_->UploadSprites(*resources_);
+#ifdef __EMSCRIPTEN__
+    // The browser owns the loop: a frame at each of its animation frames. The loop never returns here;
+    // the caller's frame (and this runtime in it) stays as it is while the page runs.
+    maxFrames_ = maxFrames;
+    framesRun_ = 0;
+    lastFrameAt_ = emscripten_get_now() / 1000.0;
+    emscripten_set_main_loop_arg(&Runtime::BrowserFrame, this, 0, 1);
+    return exitStatus_;
+#endif
     if (options_.headless) {
         // With a sound device (a recording one, say), frames keep to real time so the mix lines up with play.
         bool paced = audio_->available();
@@ -346,6 +389,7 @@ int Runtime::Run(long maxFrames) {
                 std::chrono::duration<double>(options_.fixedFrameTime));
             std::this_thread::sleep_until(next);
         }
+        EndRun();
         return exitStatus_;
     }
     Uint64 freq = SDL_GetPerformanceFrequency();
@@ -370,6 +414,7 @@ int Runtime::Run(long maxFrames) {
         Uint64 after = SDL_GetPerformanceCounter();
         deadline = after > deadline + period ? after + period : deadline + period;
     }
+    EndRun();
     return exitStatus_;
 }
 

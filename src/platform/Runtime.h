@@ -106,6 +106,9 @@ public:
     void Frame(double realSeconds);
     /// Runs frames until quit (or `maxFrames` frames when positive); returns the exit status.
     int Run(long maxFrames = -1);
+    /// Called once when Run's frames end. In the browser Run hands the loop to the page and does not
+    /// wait for it, so what follows Run in the caller does not see the frames; this does.
+    void AtRunEnd(std::function<void()> done) { runEnd_ = std::move(done); }
     /// A failure status stays: a later Quit(0), such as closing the window, does not turn it into success.
     void Quit(int status = 0);
     /// The status Run returns, set without ending the run (a failure the player is shown first).
@@ -191,6 +194,12 @@ private:
     // The old scene's clock when the pending scene was built: what its builder scheduled counts from there.
     double pendingBuiltAt_ = 0;
     bool quit_ = false;
+    std::function<void()> runEnd_;
+    long maxFrames_ = -1;
+    long framesRun_ = 0;
+    double lastFrameAt_ = 0;
+    static void BrowserFrame(void* self);
+    void EndRun();
     bool focusLost_ = false;
     int exitStatus_ = 0;
 

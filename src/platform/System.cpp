@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "platform/Log.h"
 #include "platform/Runtime.h"
 
@@ -46,6 +50,16 @@ bool System::OpenURL(const std::string& url) {
         Log::Write(url);
         return false;
     }
+#ifdef __EMSCRIPTEN__
+    // The hosting page decides how an address opens (a new tab, a frame of its own).
+    const int opened = EM_ASM_INT({
+        if (typeof openExternalURL !== "function") return 0;
+        openExternalURL(UTF8ToString($0));
+        return 1;
+    }, url.c_str());
+    if (!opened) Log::Write("open: the page has no openExternalURL for " + url);
+    return opened != 0;
+#endif
     if (!Runtime::Exists() || !Runtime::Get().hasWindow()) {
         Log::Write("open: " + url);
         return true;
