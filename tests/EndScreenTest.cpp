@@ -15,6 +15,7 @@
 #include "platform/Settings.h"
 #include "screens/DovesCounterController.h"
 #include "screens/EndingController.h"
+#include "screens/HighScoreTable.h"
 #include "services/AdsManager.h"
 #include "services/GameServices.h"
 
@@ -205,6 +206,61 @@ TEST_P(EndScreenAds, AskTheSchedulerAtTheMomentsOfItsMode) {
 INSTANTIATE_TEST_SUITE_P(Modes, EndScreenAds,
                          testing::Values(AdCase{AdsManager::AdsDisplayMode::OnEndScreen, 1, 1},
                                          AdCase{AdsManager::AdsDisplayMode::OnRestart, 0, 1}));
+
+// The online table is laid out on a plain sky, as in its own scene: while it is up over the end panel,
+// nothing of the panel shows through its right column (the score, total and best sat under the keys),
+// and the dark cover turns to that sky. Going back brings the panel again.
+int DrawnSprites(const Object& o) {
+    int n = o.activeInHierarchy() && o.renderer() && o.renderer()->enabled ? 1 : 0;
+    for (auto& c : o.children()) n += DrawnSprites(*c);
+    return n;
+}
+
+TEST(EndScreenTable, TheWebTableHidesThePanelUnderItAndBringsItBack) {
+    EndingController* ending = nullptr;
+    test::HeadlessGame game(
+        [&](Scene& s) {
+            Runtime::Get().settings().Set("platform", "web");
+            Runtime::Get().settings().Set("highscore.server", "http://127.0.0.1:9");
+            Runtime::Get().preferences().SetInt("bestScore", 7);
+            GameController::Create(s);
+            ending = &EndingController::Create(s, s.CreateObject("Level").AddBehaviour<LevelController>());
+        },
+        true);
+    Frames(game);
+    GameController::instance->doveCollectedInLevel = 3;
+    ending->ShowEnding();
+    Frames(game, 60);  // the panel has slid in
+    ASSERT_NE(ending->highScore, nullptr);
+    const int panelSprites = DrawnSprites(ending->object());
+    ASSERT_GT(panelSprites, 5);
+
+    Object& board = *ending->leaderboardButton.object;
+    Vec2 at = game.scene().camera().WorldToScreenPoint({board.position().x, board.position().y});
+    int h = game.runtime->screenHeight();
+    long f = game.runtime->frameCount();
+    std::string error;
+    auto script = InputScript::Parse(std::to_string(f + 1) + " mouse down " + std::to_string(at.x) + " " +
+                                         std::to_string(h - at.y) + "\n" + std::to_string(f + 3) + " mouse up\n",
+                                     error);
+    ASSERT_TRUE(script) << error;
+    game.runtime->SetInputScript(*script);
+    Frames(game, 6);
+    ASSERT_TRUE(ending->highScore->shown());
+    EXPECT_EQ(DrawnSprites(ending->object()), 0);
+    EXPECT_FALSE(ending->score->object().activeInHierarchy());
+    EXPECT_FALSE(ending->totalDoveCount->object().activeInHierarchy());
+    EXPECT_FALSE(ending->bestScore->object().activeInHierarchy());
+    ASSERT_NE(ending->overlay->renderer(), nullptr);
+    EXPECT_EQ(ending->overlay->renderer()->color, Color::FromBytes(139, 149, 109));
+
+    ending->highScore->HideHighScore();
+    Frames(game, 2);
+    EXPECT_FALSE(ending->highScore->shown());
+    EXPECT_EQ(DrawnSprites(ending->object()), panelSprites);
+    EXPECT_FLOAT_EQ(ending->overlay->renderer()->color.r, 0);
+    EXPECT_LT(ending->overlay->renderer()->color.a, 1);
+}
 
 TEST(EndScreenShare, TheMessageNamesTheRunAndTheDownloadPage) {
     test::HeadlessGame game;

@@ -54,6 +54,40 @@ TEST(TextLabel, CopyOfALaidOutLabelKeepsItsOwnGlyphs) {
     EXPECT_FALSE(label->glyphs()->destroyed());
 }
 
+// A label laid out while its tree is off, the tree moved, then shown: the glyphs stand around the label's
+// new place, as a table that is built hidden and opened over the camera needs.
+TEST(TextLabel, LaidOutUnderAnInactiveRootFollowsTheRootWhenMovedAndShown) {
+    Object* root = nullptr;
+    TextLabel* label = nullptr;
+    test::HeadlessGame game(
+        [&](Scene& s) {
+            root = &s.CreateObject("root");
+            Object& o = root->CreateChild("label");
+            o.setPosition({1, 2, -2});
+            label = &o.AddBehaviour<TextLabel>();
+            label->text = "Hi";
+            root->SetActive(false);
+        },
+        true);
+    game.Step();
+    root->setPosition({30, -4, -7});
+    root->SetActive(true);
+    game.Step();
+
+    const Vec3 at = label->object().position();
+    EXPECT_NEAR(at.x, 31, 1e-4f);
+    EXPECT_NEAR(at.y, -2, 1e-4f);
+    EXPECT_NEAR(at.z, -9, 1e-4f);
+    std::vector<Glyph> glyphs = Glyphs(*label);
+    ASSERT_EQ(glyphs.size(), 2u);
+    EXPECT_NEAR(glyphs[0].x, 31, 1e-4f);
+    EXPECT_NEAR(glyphs[1].x, 31 + 6 / 100.f, 1e-4f);
+    for (const Glyph& g : glyphs) {
+        EXPECT_NEAR(g.y, -2, 1e-4f);
+        EXPECT_NEAR(g.z, -9, 1e-4f);
+    }
+}
+
 // Text labels -------------------------------------------------------------------------------
 
 struct LayoutCase {

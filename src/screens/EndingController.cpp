@@ -30,6 +30,8 @@ constexpr float kFocusDepth = 1.2f;
 // The online table's root, from the camera: its rows land in front of the panel's labels and behind the
 // cover of a scene change.
 constexpr float kTableDepth = 3.1f;
+// The table's right column has no art of its own: it is laid out on this sky, as in its own scene.
+const Color kTableSky = Color::FromBytes(139, 149, 109);
 // The new-best badge sits on the score's top-right corner; the label's digits hang down from its y.
 constexpr float kBadgeRise = 0.07f;
 
@@ -185,14 +187,16 @@ void EndingController::OpenTable() {
         GameServices::ShowLeaderboard("");
         return;
     }
-    // Everything of the panel that the table would cover or that would answer a click through it.
+    // The whole panel goes while the table is up: its labels and numbers would show through the table's
+    // right column, and its buttons would answer a click through it.
     highScore->hiddenWhileShown.clear();
-    for (Object* o : {scoreTitle, largePlayButton.object, playButton.object, shopButton.object,
-                      leaderboardButton.object, webBarButton.object, quenlixButton.object, shareButton.object})
-        if (o && o->activeSelf()) highScore->hiddenWhileShown.push_back(o);
+    for (auto& o : object().children())
+        if (o->activeSelf()) highScore->hiddenWhileShown.push_back(o.get());
+    if (object().renderer()) object().renderer()->enabled = false;
     for (Object* c : focus.corners())
         if (c) c->SetActive(false);
     highScore->onHidden = [this] {
+        if (object().renderer()) object().renderer()->enabled = true;
         for (Object* c : focus.corners())
             if (c) c->SetActive(true);
     };
@@ -204,7 +208,7 @@ void EndingController::Slide() {
     Vec3 cam = CameraPosition();
     overlayAlpha += (0.8f - overlayAlpha) * 0.15f;
     if (overlay) {
-        if (overlay->renderer()) overlay->renderer()->color = Color{0, 0, 0, overlayAlpha};
+        if (overlay->renderer()) overlay->renderer()->color = TableUp() ? kTableSky : Color{0, 0, 0, overlayAlpha};
         overlay->setPosition(cam + Vec3{0, 0, 3});
     }
     target = {0, 0, 2.5f};
