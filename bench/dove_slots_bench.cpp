@@ -31,15 +31,17 @@ int main(int argc, char** argv) {
         std::sort(v.begin(), v.end());
         return v[v.size() * 9 / 10];
     };
-    std::printf("a pool place is held over %.2f units of flight (median; 90 %%: %.2f) by a woken dove, "
-                "%.2f (90 %%: %.2f) by one left asleep; %zu woken, %zu asleep\n",
-                median(total.heldWoken), p90(total.heldWoken), median(total.heldAsleep), p90(total.heldAsleep),
-                total.heldWoken.size(), total.heldAsleep.size());
+    std::printf(
+        "a pool place is held over %.2f units of flight (median; 90 %%: %.2f) by a woken dove, "
+        "%.2f (90 %%: %.2f) by one left asleep; %zu woken, %zu asleep\n",
+        median(total.heldWoken), p90(total.heldWoken), median(total.heldAsleep), p90(total.heldAsleep),
+        total.heldWoken.size(), total.heldAsleep.size());
     std::printf("by place in the run:");
     for (std::size_t k = 0; k < std::min<std::size_t>(6, total.byIndex.size()); ++k)
         std::printf(" %zu: %.1f %%", k, share(total.byIndex[k]));
     std::printf("\n");
     for (auto& [name, t] : total.byChunk)
-        if (t.empty() > 0) std::printf("  %-18s %4d of %4d empty (%.1f %%)\n", name.c_str(), t.empty(), t.offered, share(t));
+        if (t.empty() > 0)
+            std::printf("  %-18s %4d of %4d empty (%.1f %%)\n", name.c_str(), t.empty(), t.offered, share(t));
     return 0;
 }

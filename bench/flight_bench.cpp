@@ -240,7 +240,8 @@ int main(int argc, char** argv) {
         if (f + 2 < replayFrames) {
             // Keys set by the bot in this frame's step are what the next frame's step must see.
             Input& in = runtime->input();
-            for (auto [key, name, held] : {std::tuple{Key::Left, "Left", &left}, std::tuple{Key::Right, "Right", &right}})
+            for (auto [key, name, held] :
+                 {std::tuple{Key::Left, "Left", &left}, std::tuple{Key::Right, "Right", &right}})
                 if (in.GetKey(key) != *held) {
                     *held = in.GetKey(key);
                     script += std::to_string(f + 2) + " key " + (*held ? "down " : "up ") + name + "\n";
@@ -272,7 +273,8 @@ int main(int argc, char** argv) {
 
     if (!swaps.empty()) {
         std::printf("frames around the first restart (ms):");
-        for (long i = std::max(0L, swaps[0] - 3); i <= std::min<long>(static_cast<long>(work.size()) - 1, swaps[0] + 3); ++i)
+        for (long i = std::max(0L, swaps[0] - 3); i <= std::min<long>(static_cast<long>(work.size()) - 1, swaps[0] + 3);
+             ++i)
             std::printf(" %.3f", work[static_cast<std::size_t>(i)]);
         std::printf("\n");
     }
@@ -281,8 +283,9 @@ int main(int argc, char** argv) {
     std::printf("memory: %.1f MiB at the level start, %.1f MiB after %.0f min of play (ratio %.3f)\n", startMiB, endMiB,
                 played / 60, endMiB / startMiB);
     std::printf("first frame of the level (the library built): %.1f ms\n", firstFrameMs);
-    std::printf("allocations per flying frame with the bot's look-ahead: median %.0f, mean %.2f, %ld of %zu frames with none\n",
-                Median(flightAllocs), meanAllocs, zeroFrames, flightAllocs.size());
+    std::printf(
+        "allocations per flying frame with the bot's look-ahead: median %.0f, mean %.2f, %ld of %zu frames with none\n",
+        Median(flightAllocs), meanAllocs, zeroFrames, flightAllocs.size());
     std::printf("restart: longest frame %.2f ms, median frame %.3f ms (ratio %.1f)\n", worstRestart, median,
                 median > 0 ? worstRestart / median : 0);
 
@@ -355,16 +358,18 @@ int main(int argc, char** argv) {
                 replayed ? replayed->object().position().x : 0, replayFrames, botX);
     const double perSecond = replayWall / replayPlayed;
     const double barePerSecond = replaySteps > 0 ? bareWall / (replaySteps * Time::fixedDeltaTime) : 0;
-    std::printf("play without the bot: %.0f s of play in %.3f s: %.0f x real time; %.3f ms a simulated second, bare "
-                "engine %.3f ms (ratio %.2f)\n",
-                replayPlayed, replayWall, replayPlayed / replayWall, perSecond * 1e3, barePerSecond * 1e3,
-                barePerSecond > 0 ? perSecond / barePerSecond : 0);
+    std::printf(
+        "play without the bot: %.0f s of play in %.3f s: %.0f x real time; %.3f ms a simulated second, bare "
+        "engine %.3f ms (ratio %.2f)\n",
+        replayPlayed, replayWall, replayPlayed / replayWall, perSecond * 1e3, barePerSecond * 1e3,
+        barePerSecond > 0 ? perSecond / barePerSecond : 0);
     double mean = 0;
     for (double a : gameAllocs) mean += a;
     mean = gameAllocs.empty() ? 0 : mean / gameAllocs.size();
-    std::printf("allocations per flying frame without the bot: median %.0f, mean %.2f, max %.0f, %ld of %zu frames "
-                "with none\n",
-                Median(gameAllocs), mean, gameAllocs.empty() ? 0 : *std::max_element(gameAllocs.begin(), gameAllocs.end()),
-                gameZero, gameAllocs.size());
+    std::printf(
+        "allocations per flying frame without the bot: median %.0f, mean %.2f, max %.0f, %ld of %zu frames "
+        "with none\n",
+        Median(gameAllocs), mean, gameAllocs.empty() ? 0 : *std::max_element(gameAllocs.begin(), gameAllocs.end()),
+        gameZero, gameAllocs.size());
     return 0;
 }

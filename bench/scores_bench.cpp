@@ -1,10 +1,10 @@
 // soarloop-scores on one core: submissions and retrievals a second through HTTP, against a bare
 // cpp-httplib handler answering a fixed text and against bare SQLite inserts of the same rows.
+#include <sched.h>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <random>
-#include <sched.h>
 #include <thread>
 
 #include <httplib.h>
@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
 
     // Bare handler: the same form, a fixed answer.
     httplib::Server bare;
-    bare.Post("/php/submit_score.php", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+    bare.Post("/php/submit_score.php",
+              [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
     std::thread bareThread;
     int barePort = Serve(bare, bareThread);
     httplib::Client bareClient("127.0.0.1", barePort);
@@ -85,10 +86,11 @@ int main(int argc, char** argv) {
     // Bare SQLite: the same rows, one prepared insert each, the same journal settings as the server.
     sqlite3* db = nullptr;
     sqlite3_open((dir / "bare.db").c_str(), &db);
-    sqlite3_exec(db,
-                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                 "CREATE TABLE scores (game TEXT, name TEXT, score INTEGER, reached INTEGER, PRIMARY KEY (game, name));",
-                 nullptr, nullptr, nullptr);
+    sqlite3_exec(
+        db,
+        "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+        "CREATE TABLE scores (game TEXT, name TEXT, score INTEGER, reached INTEGER, PRIMARY KEY (game, name));",
+        nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO scores VALUES ('soarloop', ?1, ?2, ?3)", -1, &insert, nullptr);
     double sqliteRate = PerSecond(n, [&](int i) {
@@ -119,12 +121,14 @@ int main(int argc, char** argv) {
     client.set_tcp_nodelay(true);
     int failures = 0;
     double submitRate = PerSecond(n, [&](int i) {
-        auto r = client.Post("/php/submit_score.php", httplib::Params{{"data_string", payloads[i]}, {"time_based", "0"}});
+        auto r =
+            client.Post("/php/submit_score.php", httplib::Params{{"data_string", payloads[i]}, {"time_based", "0"}});
         failures += !r || r->status != 200;
     });
     double retrieveRate = PerSecond(n, [&](int i) {
-        auto r = client.Post("/php/retrieve_scores.php",
-                             httplib::Params{{"game_name", "soarloop"}, {"min_rank", std::to_string(1 + i % (n / 2))}, {"time_based", "0"}});
+        auto r = client.Post("/php/retrieve_scores.php", httplib::Params{{"game_name", "soarloop"},
+                                                                         {"min_rank", std::to_string(1 + i % (n / 2))},
+                                                                         {"time_based", "0"}});
         failures += !r || r->status != 200;
     });
     server.Stop();

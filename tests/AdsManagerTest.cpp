@@ -139,9 +139,8 @@ TEST_F(AdsDecision, TimeBasedWaitsForTheStartAndTheGap) {
 }
 
 TEST(AdsClock, TheEpochIsTheEighthHourAndReadingsAre32Bits) {
-    const double unix = static_cast<double>(std::chrono::duration_cast<std::chrono::seconds>(
-                                                std::chrono::system_clock::now().time_since_epoch())
-                                                .count());
+    const double unix = static_cast<double>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
     EXPECT_NEAR(AdsManager::EpochNow(), unix - 28800, 5);
     EXPECT_EQ(AdsManager::WholeSeconds(12.9), 12);
     EXPECT_EQ(AdsManager::WholeSeconds(-12.9), -12);
@@ -202,14 +201,17 @@ constexpr const char* kPlatforms =
 INSTANTIATE_TEST_SUITE_P(
     Cases, AdsConfig,
     testing::Values(
-        ConfigCase{"session 3 takes session 0", kSessions, 3, "android", M::GameBased, D::OnEndScreen, 0, true, 3, 1, ""},
-        ConfigCase{"session 7 takes session 5", kSessions, 7, "android", M::GameBased, D::OnEndScreen, 0, true, 9, 6, ""},
+        ConfigCase{"session 3 takes session 0", kSessions, 3, "android", M::GameBased, D::OnEndScreen, 0, true, 3, 1,
+                   ""},
+        ConfigCase{"session 7 takes session 5", kSessions, 7, "android", M::GameBased, D::OnEndScreen, 0, true, 9, 6,
+                   ""},
         ConfigCase{"before every session key", "<ads><config><frequency session=\"2\">9</frequency></config></ads>", 1,
                    "android", M::GameBased, D::OnEndScreen, 0, true, 4, 2, ""},
         ConfigCase{"android skips ios", kPlatforms, 0, "android", M::GameBased, D::OnRestart, 1.5f, false, 4, 2, ""},
         ConfigCase{"ios skips android", kPlatforms, 0, "ios", M::TimeBased, D::OnRestart, 1.5f, true, 60, 2, ""},
-        ConfigCase{"a later config overrides", "<ads><config><mode>time</mode></config><config><mode>game</mode></config></ads>",
-                   0, "android", M::GameBased, D::OnEndScreen, 0, true, 4, 2, ""},
+        ConfigCase{"a later config overrides",
+                   "<ads><config><mode>time</mode></config><config><mode>game</mode></config></ads>", 0, "android",
+                   M::GameBased, D::OnEndScreen, 0, true, 4, 2, ""},
         ConfigCase{"enabled is exactly true", "<ads><config><enabled>True</enabled></config></ads>", 0, "android",
                    M::GameBased, D::OnEndScreen, 0, false, 4, 2, ""},
         ConfigCase{"not XML", "mode=time", 0, "android", M::GameBased, D::OnEndScreen, 0, true, 4, 2, "not XML"},
@@ -218,22 +220,26 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"no ads element", "<adverts><config><mode>time</mode></config></adverts>", 0, "android",
                    M::GameBased, D::OnEndScreen, 0, true, 4, 2, "no ads element"},
         ConfigCase{"a number that does not parse keeps what came before it",
-                   "<ads><config><frequency>7</frequency><mode>time</mode><start>soon</start><enabled>false</enabled></config></ads>",
+                   "<ads><config><frequency>7</frequency><mode>time</mode><start>soon</start><enabled>false</enabled></"
+                   "config></ads>",
                    0, "android", M::TimeBased, D::OnEndScreen, 0, true, 4, 2, "start 'soon'"},
         ConfigCase{"a number beyond 32 bits", "<ads><config><frequency>4294967296</frequency></config></ads>", 0,
                    "android", M::GameBased, D::OnEndScreen, 0, true, 4, 2, "frequency '4294967296'"},
         ConfigCase{"a session that does not parse", "<ads><config><start session=\"x\">1</start></config></ads>", 0,
                    "android", M::GameBased, D::OnEndScreen, 0, true, 4, 2, "session 'x'"},
-        ConfigCase{"a delay that does not parse", "<ads><config><display delay=\"later\">onRestart</display></config></ads>",
-                   0, "android", M::GameBased, D::OnRestart, 0, true, 4, 2, "delay 'later'"},
+        ConfigCase{"a delay that does not parse",
+                   "<ads><config><display delay=\"later\">onRestart</display></config></ads>", 0, "android",
+                   M::GameBased, D::OnRestart, 0, true, 4, 2, "delay 'later'"},
         ConfigCase{"an endless delay", "<ads><config><display delay=\"inf\">onRestart</display></config></ads>", 0,
                    "android", M::GameBased, D::OnRestart, 0, true, 4, 2, "delay 'inf'"},
-        ConfigCase{"two entries for one session",
-                   "<ads><config><start>3</start><display>onRestart</display></config><config><start session=\"0\">5</start>"
-                   "<mode>time</mode></config></ads>",
-                   0, "android", M::GameBased, D::OnRestart, 0, true, 4, 2, "two start entries for session 0"},
-        ConfigCase{"numbers with blanks and signs", "<ads><config><frequency>\n +6 </frequency><start session=\"-1\">-2</start></config></ads>",
-                   0, "android", M::GameBased, D::OnEndScreen, 0, true, 6, -2, ""}));
+        ConfigCase{
+            "two entries for one session",
+            "<ads><config><start>3</start><display>onRestart</display></config><config><start session=\"0\">5</start>"
+            "<mode>time</mode></config></ads>",
+            0, "android", M::GameBased, D::OnRestart, 0, true, 4, 2, "two start entries for session 0"},
+        ConfigCase{"numbers with blanks and signs",
+                   "<ads><config><frequency>\n +6 </frequency><start session=\"-1\">-2</start></config></ads>", 0,
+                   "android", M::GameBased, D::OnEndScreen, 0, true, 6, -2, ""}));
 
 // Start-up and the download --------------------------------------------------------------------------
 
@@ -318,7 +324,8 @@ TEST_P(AdsBadServer, KeepsTheDefaultsAndTheFramesGoingOn) {
         ServicesGame game;
         FakeAdNetwork::Calls calls;
         Services::Install(std::make_unique<FakeAdNetwork>(calls));
-        game.runtime->settings().Set("ads.configURL", std::string(GetParam().path)[0] == '/' ? Url(GetParam().path) : GetParam().path);
+        game.runtime->settings().Set("ads.configURL",
+                                     std::string(GetParam().path)[0] == '/' ? Url(GetParam().path) : GetParam().path);
         AdsManager& ads = AdsManager::Create(game.scene());
         auto logged = [&] {
             for (const auto& l : log.Lines())
@@ -388,7 +395,8 @@ TEST_F(AdsPolicyCommand, PrintsWhatAGoodFileLeaves) {
 }
 
 TEST_F(AdsPolicyCommand, ReportsABadFile) {
-    const std::string file = Write("bad.xml", "<ads><config><mode>time</mode><frequency>often</frequency></config></ads>");
+    const std::string file =
+        Write("bad.xml", "<ads><config><mode>time</mode><frequency>often</frequency></config></ads>");
     PolicyRun json = RunPolicy(file + " --json");
     EXPECT_EQ(json.status, 1);
     const auto doc = nlohmann::json::parse(json.out);

@@ -15,7 +15,8 @@ namespace {
 class BirdTable : public testing::TestWithParam<std::size_t> {
 protected:
     test::HeadlessGame game{[](Scene& s) { BuildLevelScene(s); }, true};
-    LevelController* level = game.scene().Find("Level") ? game.scene().Find("Level")->GetBehaviour<LevelController>() : nullptr;
+    LevelController* level =
+        game.scene().Find("Level") ? game.scene().Find("Level")->GetBehaviour<LevelController>() : nullptr;
 };
 
 TEST_P(BirdTable, ServesTheGameStateTheLevelTheFollowersAndTheirCall) {

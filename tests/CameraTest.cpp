@@ -22,7 +22,9 @@ class CameraFollow : public testing::TestWithParam<FollowCase> {};
 TEST_P(CameraFollow, MovesAQuarterOfTheWayToAPointAheadOfTheBird) {
     const FollowCase c = GetParam();
     PlayerStage stage(
-        [&](Scene&, PlayerStage& st) { st.camera().object().setPosition({c.camera.x, c.camera.y, -10}); },
+        [&](Scene&, PlayerStage& st) {
+            st.camera().object().setPosition({c.camera.x, c.camera.y, -10});
+        },
         PlayerStage::Options{.startAngle = c.startAngle, .startPosition = c.player});
     stage.Step();
     const Vec3 at = stage.camera().object().position();
@@ -33,12 +35,11 @@ TEST_P(CameraFollow, MovesAQuarterOfTheWayToAPointAheadOfTheBird) {
     EXPECT_EQ(stage.scene().camera().position, at);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Headings, CameraFollow,
-    testing::Values(FollowCase{90, {10, 0}, {9, 0}, {9.325f, 0}},              // heading 0
-                    FollowCase{0, {10, 0}, {9, 0}, {9.25f, 0.075f}},           // heading 90
-                    FollowCase{-90, {0, 1}, {0.5f, 1}, {0.5f - 0.2f, 1}},      // heading 180
-                    FollowCase{90, {-2, -1}, {-2.3f, -1}, {-2.3f + 0.15f, -1}}));
+INSTANTIATE_TEST_SUITE_P(Headings, CameraFollow,
+                         testing::Values(FollowCase{90, {10, 0}, {9, 0}, {9.325f, 0}},  // heading 0
+                                         FollowCase{0, {10, 0}, {9, 0}, {9.25f, 0.075f}},  // heading 90
+                                         FollowCase{-90, {0, 1}, {0.5f, 1}, {0.5f - 0.2f, 1}},  // heading 180
+                                         FollowCase{90, {-2, -1}, {-2.3f, -1}, {-2.3f + 0.15f, -1}}));
 
 TEST(CameraFollow, StopsWhenTheBirdHasCrashed) {
     PlayerStage stage;

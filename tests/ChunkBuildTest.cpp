@@ -43,7 +43,8 @@ TEST_P(ChunkBuildDoves, WarnsAboutDovesThePoolOrTheRockCannotHold) {
     std::ofstream(src.path() / "corridor.txt") << Corridor(c.doves);
     std::ofstream(src.path() / "first.txt") << Corridor({}, true);
     std::string root = std::string(SOARLOOP_DATA_DIR) + "/..";
-    std::string cmd = "python3 " + root + "/tools/chunks/build_chunks.py --check --src " + src.path().string() + " 2>&1";
+    std::string cmd =
+        "python3 " + root + "/tools/chunks/build_chunks.py --check --src " + src.path().string() + " 2>&1";
     FILE* pipe = popen(cmd.c_str(), "r");
     ASSERT_TRUE(pipe);
     std::string out;
@@ -59,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
     Doves, ChunkBuildDoves,
     testing::Values(BuildCase{"OnTheFloor", {{12, 6}, {12, 14}, {12, 22}, {12, 30}}, ""},
                     BuildCase{"InTheAir", {{12, 6}, {8, 20}}, "the dove at column 20 row 8 roosts in the air"},
-                    BuildCase{"MoreThanThePoolServes", {{12, 5}, {12, 12}, {12, 20}, {12, 27}, {12, 34}},
+                    BuildCase{"MoreThanThePoolServes",
+                              {{12, 5}, {12, 12}, {12, 20}, {12, 27}, {12, 34}},
                               "5 dove slots, more than the 4 the pool can serve over a length of 6.40"}),
     [](const testing::TestParamInfo<BuildCase>& info) { return std::string(info.param.name); });
 

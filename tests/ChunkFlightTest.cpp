@@ -173,7 +173,9 @@ TEST(OpeningChunk, IsARoomThatForgivesAnUntaughtStart) {
     OpeningRoom room;
     ASSERT_NE(room.map, nullptr);
     // Held for `hold` steps out of every `every`.
-    auto taps = [](Steer key, int every, int hold) { return [=](int i) { return i % every < hold ? key : Steer::None; }; };
+    auto taps = [](Steer key, int every, int hold) {
+        return [=](int i) { return i % every < hold ? key : Steer::None; };
+    };
     const float none = room.Survive([](int) { return Steer::None; });
     const float onceASecond = room.Survive(taps(Steer::Left, 50, 10));
     const float twiceASecond = room.Survive(taps(Steer::Left, 25, 10));
@@ -194,7 +196,8 @@ TEST(ChunkFlight, AWallWithNoOpeningCannotBeFlown) {
         if (r == 6) rows << "entrance,-:9,rock_0,-:8,exit,";
         else rows << air << "rock_0,-:9,";
     }
-    std::string xml = "<chunks><level w=\"20\" h=\"12\" name=\"wall\"><active>" + rows.str() + "</active></level></chunks>";
+    std::string xml =
+        "<chunks><level w=\"20\" h=\"12\" name=\"wall\"><active>" + rows.str() + "</active></level></chunks>";
     std::vector<std::unique_ptr<Object>> out;
     std::string error;
     ASSERT_TRUE(BuildChunkDocument(*lib.level, xml, "wall.xml", false, out, error)) << error;
@@ -206,7 +209,8 @@ TEST(ChunkFlight, AnOpenCorridorIsFlown) {
     Library lib;
     std::ostringstream rows;
     for (int r = 0; r < 12; ++r) rows << (r == 6 ? "entrance,-:18,exit," : "-:20,");
-    std::string xml = "<chunks><level w=\"20\" h=\"12\" name=\"open\"><active>" + rows.str() + "</active></level></chunks>";
+    std::string xml =
+        "<chunks><level w=\"20\" h=\"12\" name=\"open\"><active>" + rows.str() + "</active></level></chunks>";
     std::vector<std::unique_ptr<Object>> out;
     std::string error;
     ASSERT_TRUE(BuildChunkDocument(*lib.level, xml, "open.xml", false, out, error)) << error;

@@ -119,11 +119,9 @@ std::vector<std::string> DovesInTheAir(const Object& chunk) {
         const int c = static_cast<int>(std::lround(fc));
         const int r = m.height - static_cast<int>(std::lround((slot.y + (nudged ? 0.1f : 0)) / m.tileHeight));
         const Object* below = at(r + 1, c);
-        bool rock = below && below->layer == Layers::Solid &&
-                    (below->name.rfind("rock_slope", 0) == 0) == nudged;
+        bool rock = below && below->layer == Layers::Solid && (below->name.rfind("rock_slope", 0) == 0) == nudged;
         bool perch = std::find(perches.begin(), perches.end(), std::pair{r, c}) != perches.end();
-        if (!rock && !perch)
-            out.push_back(chunk.name + ": column " + std::to_string(c) + " row " + std::to_string(r));
+        if (!rock && !perch) out.push_back(chunk.name + ": column " + std::to_string(c) + " row " + std::to_string(r));
     }
     return out;
 }
@@ -146,7 +144,8 @@ TEST_F(ShippedChunks, EveryDoveRoostsOnRockOrAPerch) {
 
 TEST_F(ShippedChunks, ADoveOverOpenAirIsFoundAndOneOnRockIsNot) {
     // Slot in column 1 of row 1 over rock; slot in column 3 of row 0 over air.
-    const char* xml = R"(<chunks><level w="5" h="3" name="roosts"><active>-:3,bird,-:2,bird,-:2,rock_0:5</active></level></chunks>)";
+    const char* xml =
+        R"(<chunks><level w="5" h="3" name="roosts"><active>-:3,bird,-:2,bird,-:2,rock_0:5</active></level></chunks>)";
     std::vector<std::unique_ptr<Object>> out;
     std::string error;
     ASSERT_TRUE(BuildChunkDocument(level, xml, "roosts.xml", false, out, error, ChunkGrids::Keep)) << error;
@@ -169,7 +168,7 @@ constexpr float kViewHalfWidth = 1.2f * 21 / 9;
 struct Column {
     float x;
     std::optional<float> openTop, openBottom;  // where the bird can be
-    float rockTop = 0, rockBottom = 0;         // the outer edges of the column's rock
+    float rockTop = 0, rockBottom = 0;  // the outer edges of the column's rock
 };
 
 struct Profile {
@@ -188,7 +187,7 @@ Profile ProfileOf(const Object& chunk) {
         auto kind = [&](int r) {
             const Object* o = m.tileList2[static_cast<std::size_t>(r * m.width + c)];
             if (!o || o->layer != Layers::Solid) return 0;  // air
-            return o->name.rfind("rock_slope", 0) == 0 ? 1 : 2;    // a slope is half air
+            return o->name.rfind("rock_slope", 0) == 0 ? 1 : 2;  // a slope is half air
         };
         for (int r = 0; r < m.height; ++r)
             if (kind(r)) {
@@ -224,8 +223,8 @@ void CheckView(const std::vector<Column>& flight, const std::vector<Column>& sho
         if (top < -1e8f) continue;
         if (j.rockTop < top - 1e-3f || j.rockBottom > bottom + 1e-3f) {
             if (++gaps > 40) continue;  // the first few tell the story
-            out << "  " << who << ": the view reaches " << top << " / " << bottom << ", the rock " << j.rockTop
-                << " / " << j.rockBottom << "\n";
+            out << "  " << who << ": the view reaches " << top << " / " << bottom << ", the rock " << j.rockTop << " / "
+                << j.rockBottom << "\n";
         }
     }
 }
@@ -327,8 +326,9 @@ std::vector<Drawn> DrawList(const Object& chunk) {
                 out.push_back(Of(*sr, o->PlacedPosition(t), o->PlacedRotation(t), o->lossyScale()));
             for (auto& c : t.tmpl->children())
                 if (const SpriteRenderer* sr = c->renderer(); sr && sr->sprite)
-                    out.push_back(Of(*sr, o->PlacedChildPosition(t, *c), o->PlacedRotation(t) + c->localRotation(),
-                                     {o->lossyScale().x * c->localScale().x, o->lossyScale().y * c->localScale().y, 1}));
+                    out.push_back(
+                        Of(*sr, o->PlacedChildPosition(t, *c), o->PlacedRotation(t) + c->localRotation(),
+                           {o->lossyScale().x * c->localScale().x, o->lossyScale().y * c->localScale().y, 1}));
         }
     }
     std::sort(out.begin(), out.end());

@@ -111,21 +111,15 @@ TEST_P(LayerText, GivesTheseCellsAndLogLines) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LayerText,
-    testing::Values(LayerCase{"a,,b", {"a", "", "b"}, {"Cannot find: "}},
-                    LayerCase{"a,", {"a"}, {}},
+    testing::Values(LayerCase{"a,,b", {"a", "", "b"}, {"Cannot find: "}}, LayerCase{"a,", {"a"}, {}},
                     LayerCase{"\na,b", {"", "b"}, {"Cannot find: \na"}},
                     LayerCase{"zz:2,a", {"", "", "a"}, {"Cannot find: zz"}},
-                    LayerCase{":2,a", {"", "", "a"}, {"Cannot find: "}},
-                    LayerCase{"a: 2 ,b", {"a", "a", "b"}, {}},
-                    LayerCase{"a:+2,b", {"a", "a", "b"}, {}},
-                    LayerCase{"a:0,b:-3,c", {"c"}, {}},
+                    LayerCase{":2,a", {"", "", "a"}, {"Cannot find: "}}, LayerCase{"a: 2 ,b", {"a", "a", "b"}, {}},
+                    LayerCase{"a:+2,b", {"a", "a", "b"}, {}}, LayerCase{"a:0,b:-3,c", {"c"}, {}},
                     // The lookup happens even when the entry covers no cell.
-                    LayerCase{"zz:0,a", {"a"}, {"Cannot find: zz"}},
-                    LayerCase{",", {""}, {"Cannot find: "}},
-                    LayerCase{"a:\t2\n,b: 1 ", {"a", "a", "b"}, {}},
-                    LayerCase{"a ,b", {"", "b"}, {"Cannot find: a "}},
-                    LayerCase{"zz@90,a", {"", "a"}, {"Cannot find: zz"}},
-                    LayerCase{"-,-:2,a", {"", "", "", "a"}, {}},
+                    LayerCase{"zz:0,a", {"a"}, {"Cannot find: zz"}}, LayerCase{",", {""}, {"Cannot find: "}},
+                    LayerCase{"a:\t2\n,b: 1 ", {"a", "a", "b"}, {}}, LayerCase{"a ,b", {"", "b"}, {"Cannot find: a "}},
+                    LayerCase{"zz@90,a", {"", "a"}, {"Cannot find: zz"}}, LayerCase{"-,-:2,a", {"", "", "", "a"}, {}},
                     LayerCase{"", {}, {}}));
 
 struct AngleCase {
@@ -145,8 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WordAngle,
                          testing::Values(AngleCase{"c", 0}, AngleCase{"c@0", 0}, AngleCase{"c@90", 270},
                                          AngleCase{"c@180", 180}, AngleCase{"c@270", 90}, AngleCase{"c@360", 0},
                                          AngleCase{"c@450", -90}, AngleCase{"c@-90", 90}, AngleCase{"c@ 90 ", 270},
-                                         AngleCase{"c@90@7", 270}, AngleCase{"c@1000", -280},
-                                         AngleCase{"c@-400", 40}));
+                                         AngleCase{"c@90@7", 270}, AngleCase{"c@1000", -280}, AngleCase{"c@-400", 40}));
 
 TEST_F(ChunkReader, EntranceAndExitAreTheFirstCellOfTheirEntryInTheirOwnLayer) {
     auto chunk = BuildOne(R"(<c><level w="5" h="4">
@@ -184,8 +177,8 @@ TEST_P(StartMarker, PutsThePlayerItsAngleAndTheCamera) {
     level.player = &player;
     level.camera = &camera;
     // Cell 5 of a 4 x 3 map: column 1, row 1, at (0.16, 0.32).
-    auto chunk = BuildOne(std::string(R"(<c><level w="4" h="3"><active>-:5,)") + GetParam().word +
-                          "</active></level></c>");
+    auto chunk =
+        BuildOne(std::string(R"(<c><level w="4" h="3"><active>-:5,)") + GetParam().word + "</active></level></c>");
     ASSERT_TRUE(chunk);
     const StartCase& c = GetParam();
     EXPECT_NEAR(player.startPosition.x, c.player.x, 1e-6);
@@ -238,7 +231,7 @@ TEST_F(ChunkReader, DocumentStructure) {
     auto one = Maps(*all[0]);
     ASSERT_EQ(one.size(), 4u);
     EXPECT_EQ(Cells(*one[0]), (std::vector<std::string>{"a", "c"}));  // a second element continues
-    EXPECT_EQ(one[0]->difficulty, 6);                                 // a second difficulty replaces
+    EXPECT_EQ(one[0]->difficulty, 6);  // a second difficulty replaces
     EXPECT_FLOAT_EQ(one[2]->zOffset, 0.5f);
     EXPECT_FLOAT_EQ(one[2]->tileList2[0]->localPosition().z, 1.5f);
     EXPECT_EQ(one[3]->currentTileIndex, 0);  // content starting with a comment
@@ -323,7 +316,8 @@ TEST_F(ChunkReader, BuiltChunksKeepTheirTilesButNotTheirBuildGrids) {
 TEST_F(ChunkReader, CellsBeyondTheGridAreDroppedWithOneLine) {
     Log::Capture capture;
     // A 2 x 2 grid has 5 slots; the fifth sits at column 0 of the row below the map.
-    auto chunk = BuildOne(R"(<c><level w="2" h="2" name="big"><active>a:3,bird:4,b:2000000000,entrance</active></level></c>)");
+    auto chunk =
+        BuildOne(R"(<c><level w="2" h="2" name="big"><active>a:3,bird:4,b:2000000000,entrance</active></level></c>)");
     ASSERT_TRUE(chunk);
     TileMap& m = *Maps(*chunk)[0];
     EXPECT_EQ(chunk->children().size(), 3u);

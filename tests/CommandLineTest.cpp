@@ -76,36 +76,33 @@ TEST_P(BadStarts, SayWhatIsWrongInOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadStarts,
-    testing::Values(BadStart{"--frames x", 2, "--frames needs a whole number above 0, not 'x'"},
-                    BadStart{"--bogus", 2, "unknown option '--bogus'"},
-                    BadStart{"--headless", 2, "--headless needs --frames N"},
-                    BadStart{"--headless --frames 2 --data {dir}/nodata", 1, "data folder not found"},
-                    BadStart{"--headless --frames 2 --prefs {dir}/p --settings {dir}/broken.json " + kData, 1,
-                             "broken.json"},
-                    BadStart{"--headless --frames 2 --prefs {dir}/p --input {dir}/missing.txt " + kData, 2,
-                             "missing.txt"},
-                    BadStart{"--headless --frames 2 --prefs {dir}/p --scene Nowhere " + kData, 2,
-                             "no scene named 'Nowhere'"},
-                    // What would run forever, read forever or abort.
-                    BadStart{"--headless --prefs {dir}/p --input {dir}/noquit.txt " + kData, 2, "noquit.txt has no quit"},
-                    BadStart{"--headless --frames 2 --prefs {dir}/p --input {dir} " + kData, 2, "not a regular file"},
-                    BadStart{"--headless --frames 2 --prefs {dir}/p --input /dev/zero " + kData, 2,
-                             "/dev/zero: not a regular file"},
-                    // Output that cannot be written, or a frame the run never reaches.
-                    BadStart{"--headless --frames 3 --prefs {dir}/p --screenshot /dev/full " + kData, 1,
-                             "cannot write /dev/full"},
-                    BadStart{"--headless --frames 3 --scene Level --prefs {dir}/p --trace /dev/full " + kData, 1,
-                             "cannot write the trace to /dev/full"},
-                    BadStart{"--headless --frames 5 --prefs {dir}/p --screenshot {dir}/s.png@9 " + kData, 2,
-                             "s.png@9 is past the last frame (5)"},
-                    BadStart{"--headless --prefs {dir}/p --input {dir}/quit5.txt --screenshot {dir}/late.png@9 " + kData,
-                             1, "late.png not written: the run ended at frame 5"}));
+    testing::Values(
+        BadStart{"--frames x", 2, "--frames needs a whole number above 0, not 'x'"},
+        BadStart{"--bogus", 2, "unknown option '--bogus'"}, BadStart{"--headless", 2, "--headless needs --frames N"},
+        BadStart{"--headless --frames 2 --data {dir}/nodata", 1, "data folder not found"},
+        BadStart{"--headless --frames 2 --prefs {dir}/p --settings {dir}/broken.json " + kData, 1, "broken.json"},
+        BadStart{"--headless --frames 2 --prefs {dir}/p --input {dir}/missing.txt " + kData, 2, "missing.txt"},
+        BadStart{"--headless --frames 2 --prefs {dir}/p --scene Nowhere " + kData, 2, "no scene named 'Nowhere'"},
+        // What would run forever, read forever or abort.
+        BadStart{"--headless --prefs {dir}/p --input {dir}/noquit.txt " + kData, 2, "noquit.txt has no quit"},
+        BadStart{"--headless --frames 2 --prefs {dir}/p --input {dir} " + kData, 2, "not a regular file"},
+        BadStart{"--headless --frames 2 --prefs {dir}/p --input /dev/zero " + kData, 2,
+                 "/dev/zero: not a regular file"},
+        // Output that cannot be written, or a frame the run never reaches.
+        BadStart{"--headless --frames 3 --prefs {dir}/p --screenshot /dev/full " + kData, 1, "cannot write /dev/full"},
+        BadStart{"--headless --frames 3 --scene Level --prefs {dir}/p --trace /dev/full " + kData, 1,
+                 "cannot write the trace to /dev/full"},
+        BadStart{"--headless --frames 5 --prefs {dir}/p --screenshot {dir}/s.png@9 " + kData, 2,
+                 "s.png@9 is past the last frame (5)"},
+        BadStart{"--headless --prefs {dir}/p --input {dir}/quit5.txt --screenshot {dir}/late.png@9 " + kData, 1,
+                 "late.png not written: the run ended at frame 5"}));
 
 // A window with nowhere to show it would run unseen until killed.
 TEST(CommandLine, WithoutADisplayAWindowedRunSaysSo) {
     test::TempDir dir;
-    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60 " + std::string(SOARLOOP_BINARY) +
-                      " --frames 600 --no-audio --prefs " + dir.path().string() + " " + kData + " 2>&1";
+    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60 " +
+                      std::string(SOARLOOP_BINARY) + " --frames 600 --no-audio --prefs " + dir.path().string() + " " +
+                      kData + " 2>&1";
     FILE* pipe = popen(cmd.c_str(), "r");
     ASSERT_TRUE(pipe);
     std::string out;
@@ -150,12 +147,14 @@ INSTANTIATE_TEST_SUITE_P(Inputs, IntroSkips,
                          testing::Values("10 key tap Left\n", "10 key tap Right\n", "10 key tap Up\n",
                                          "10 key tap Down\n", "10 key tap Space\n", "10 key tap Back\n",
                                          "10 key tap Backspace\n", "10 key tap Enter\n",
-                                         "10 touch down 3 50% 50%\n11 touch up 3\n", "10 mouse down 20 20\n11 mouse up\n"));
+                                         "10 touch down 3 50% 50%\n11 touch up 3\n",
+                                         "10 mouse down 20 20\n11 mouse up\n"));
 
 TEST(CommandLine, TheIntroWaitsForItsEndWithoutInput) {
     test::TempDir dir;
     auto trace = dir.path() / "trace.jsonl";
-    Result r = RunGame("--headless --frames 120 --trace " + trace.string() + " --prefs " + dir.path().string() + " " + kData);
+    Result r =
+        RunGame("--headless --frames 120 --trace " + trace.string() + " --prefs " + dir.path().string() + " " + kData);
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(ReadAll(trace).empty());
 }
@@ -188,7 +187,8 @@ TEST_P(DamagedDataFolder, SaysWhichFileInOneLineAndFails) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedDataFolder,
-    testing::Values(DamagedData{"TileTableBroken", "templates/tiles.json", "{ \"templates\": [", "templates/tiles: not valid JSON"},
+    testing::Values(DamagedData{"TileTableBroken", "templates/tiles.json", "{ \"templates\": [",
+                                "templates/tiles: not valid JSON"},
                     DamagedData{"TileTableMissing", "templates/tiles.json", nullptr, "templates/tiles: not found"},
                     DamagedData{"PlayerSheetMissing", "sprites/player.txt", nullptr, "player.txt: not found"},
                     DamagedData{"EffectsSheetEmpty", "sprites/effects.txt", "", "effects.txt: no sprites"},
@@ -240,10 +240,10 @@ TEST(CommandLine, ASeedAndAScriptReplayARunStepForStep) {
     EXPECT_EQ(a, b);
     // One line per physics step, each with every field a replay needs.
     std::string first = a.substr(0, a.find('\n'));
-    for (const char* key : {"\"step\":0", "\"time\"", "\"state\":\"WaitingForStart\"", "\"animation\"", "\"x\"", "\"y\"",
-                            "\"heading\"", "\"vx\"", "\"vy\"", "\"velocityFactor\"", "\"boostVelocity\"",
-                            "\"airFlowAngle\"", "\"airFlowCount\"", "\"input\":\"None\"", "\"cameraX\"", "\"cameraY\"",
-                            "\"score\""})
+    for (const char* key :
+         {"\"step\":0", "\"time\"", "\"state\":\"WaitingForStart\"", "\"animation\"", "\"x\"", "\"y\"", "\"heading\"",
+          "\"vx\"", "\"vy\"", "\"velocityFactor\"", "\"boostVelocity\"", "\"airFlowAngle\"", "\"airFlowCount\"",
+          "\"input\":\"None\"", "\"cameraX\"", "\"cameraY\"", "\"score\""})
         EXPECT_NE(first.find(key), std::string::npos) << key << " in " << first;
     EXPECT_NE(a.find("\"state\":\"Flying\""), std::string::npos);
     EXPECT_NE(a.find("\"input\":\"Right\""), std::string::npos);
@@ -286,18 +286,19 @@ TEST_P(Options, Parse) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Options,
-    testing::Values(OptionCase{{"--seed", "12", "--frames", "30", "--screenshot", "a.png@10"}, true, ""},
-                    OptionCase{{"--screenshot", "a.png@0"}, false,
-                               "--screenshot FILE@N needs a frame number above 0, not '0'"},
-                    OptionCase{{"--seed", "-3"}, false, "--seed needs a whole number, not '-3'"},
-                    OptionCase{{"--set", "=x"}, false, "--set needs KEY=VALUE, not '=x'"},
-                    OptionCase{{"--size", "100x50"}, false, "--size needs WIDTHxHEIGHT (at least 160x120), not '100x50'"},
-                    OptionCase{{"--input"}, false, "--input needs a value"}));
+    testing::Values(
+        OptionCase{{"--seed", "12", "--frames", "30", "--screenshot", "a.png@10"}, true, ""},
+        OptionCase{{"--screenshot", "a.png@0"}, false, "--screenshot FILE@N needs a frame number above 0, not '0'"},
+        OptionCase{{"--seed", "-3"}, false, "--seed needs a whole number, not '-3'"},
+        OptionCase{{"--set", "=x"}, false, "--set needs KEY=VALUE, not '=x'"},
+        OptionCase{{"--size", "100x50"}, false, "--size needs WIDTHxHEIGHT (at least 160x120), not '100x50'"},
+        OptionCase{{"--input"}, false, "--input needs a value"}));
 
 TEST(CommandLineValues, ScreenshotFramesAndSettingsAreKept) {
     LaunchOptions o;
     std::string error;
-    ASSERT_TRUE(App::ParseOptions({"--screenshot", "x@y.png", "--screenshot", "b.png@7", "--set", "keys.left=Q"}, o, error))
+    ASSERT_TRUE(
+        App::ParseOptions({"--screenshot", "x@y.png", "--screenshot", "b.png@7", "--set", "keys.left=Q"}, o, error))
         << error;
     ASSERT_EQ(o.screenshots.size(), 2u);
     EXPECT_EQ(o.screenshots[0].file, "x@y.png");

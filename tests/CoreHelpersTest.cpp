@@ -106,9 +106,8 @@ TEST_P(TweenPath, MovesInStraightLinesBetweenStates) {
 
 INSTANTIATE_TEST_SUITE_P(Times, TweenPath,
                          testing::Values(TweenCase{0.5f, {0.5f, 0, 0}}, TweenCase{0, {0, 0, 0}},
-                                         TweenCase{1, {1, 0, 0}}, TweenCase{2, {1, 1, 0}},
-                                         TweenCase{3, {1, 2, 0}}, TweenCase{10, {1, 2, 0}},
-                                         TweenCase{-1, {0, 0, 0}}));
+                                         TweenCase{1, {1, 0, 0}}, TweenCase{2, {1, 1, 0}}, TweenCase{3, {1, 2, 0}},
+                                         TweenCase{10, {1, 2, 0}}, TweenCase{-1, {0, 0, 0}}));
 
 TEST(Tween, LengthSumsTheDurations) {
     Tween tw;

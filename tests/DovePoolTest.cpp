@@ -27,7 +27,8 @@ TEST(DovePool, BotRunsFindAFollowerForNearlyEverySlot) {
         if (t.empty()) where << "  " << name << ": " << t.empty() << " of " << t.offered << "\n";
     // A slot or two may lose to a rare bunching of doves; one in a hundred is a library that asks too much.
     EXPECT_LE(total.all.empty() * 100, total.all.offered)
-        << total.all.empty() << " of " << total.all.offered << " dove slots empty:\n" << where.str();
+        << total.all.empty() << " of " << total.all.offered << " dove slots empty:\n"
+        << where.str();
     EXPECT_GT(total.heldWoken.size(), 0u) << "no dove woke in the bot runs";
 }
 

@@ -59,8 +59,8 @@ inline SlotAudit AuditBotRun(unsigned seed, long maxFrames, const std::filesyste
     Log::SetQuiet(true);
     LaunchOptions launch;
     std::string error;
-    std::vector<std::string> args = {"--headless", "--autoplay", "--prefs", prefs.string(), "--seed",
-                                     std::to_string(seed)};
+    std::vector<std::string> args = {"--headless",   "--autoplay", "--prefs",
+                                     prefs.string(), "--seed",     std::to_string(seed)};
     if (!App::ParseOptions(args, launch, error)) return audit;
     RuntimeOptions o;
     o.headless = true;

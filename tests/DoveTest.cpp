@@ -205,10 +205,10 @@ TEST_P(DoveTurn, FacesTheWayItMovesOnceFarOrFastEnough) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DoveTurn,
-                         testing::Values(TurnCase{1, {0.2f, 0.3f}, {0.1f, 0}, 1},     // near and slow: no turn
+                         testing::Values(TurnCase{1, {0.2f, 0.3f}, {0.1f, 0}, 1},  // near and slow: no turn
                                          TurnCase{-1, {0.2f, 0.3f}, {-0.1f, 0}, -1},  // likewise the other way
-                                         TurnCase{1, {0.5f, 0}, {0.1f, 0}, -1},       // far: faces its motion
-                                         TurnCase{1, {0.2f, 0.3f}, {0.3f, 0}, -1},    // fast rightward
+                                         TurnCase{1, {0.5f, 0}, {0.1f, 0}, -1},  // far: faces its motion
+                                         TurnCase{1, {0.2f, 0.3f}, {0.3f, 0}, -1},  // fast rightward
                                          TurnCase{-1, {0.2f, 0.3f}, {-0.3f, 0}, 1}));  // fast leftward
 
 TEST(DoveTurn, TurnsAreAQuarterSecondApart) {

@@ -41,9 +41,9 @@ TEST(EndScreenRun, ThreeRunsEndOnThePanelAndTheirResultsAreSaved) {
                   "700 key tap Enter\n"
                   "770 key tap Right\n";
     }
-    std::string out = RunGame("--headless --seed 7 --scene Level --size 1280x720 --data " + std::string(SOARLOOP_DATA_DIR) +
-                          " --prefs " + dir.path().string() + " --input " + (dir.path() / "input.txt").string() +
-                          " --frames 1100");
+    std::string out = RunGame("--headless --seed 7 --scene Level --size 1280x720 --data " +
+                              std::string(SOARLOOP_DATA_DIR) + " --prefs " + dir.path().string() + " --input " +
+                              (dir.path() / "input.txt").string() + " --frames 1100");
 
     // One leaderboard submission per end of run.
     std::regex submitted("score (\\d+) to \\S+ reported");

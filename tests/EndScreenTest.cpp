@@ -66,7 +66,8 @@ TEST_P(CounterDigits, LaysTheRunsCountOutLightAndCentredUnderTheTop) {
 INSTANTIATE_TEST_SUITE_P(Numbers, CounterDigits,
                          testing::Values(CounterCase{0, {"hud_digit_light_0"}}, CounterCase{9, {"hud_digit_light_9"}},
                                          CounterCase{10, {"hud_digit_light_1", "hud_digit_light_0"}},
-                                         CounterCase{305, {"hud_digit_light_3", "hud_digit_light_0", "hud_digit_light_5"}}));
+                                         CounterCase{305,
+                                                     {"hud_digit_light_3", "hud_digit_light_0", "hud_digit_light_5"}}));
 
 TEST(CounterBestMarker, BlinksFromOnePastTheBestAndOnlyThen) {
     DovesCounterController* counter = nullptr;
@@ -147,13 +148,24 @@ TEST_P(EndScreenSaves, SavesTheRunAndReportsItsAchievements) {
 
 INSTANTIATE_TEST_SUITE_P(
     Platforms, EndScreenSaves,
-    testing::Values(EndCase{"android", 0, 0, 0, 0, false, {}},
-                    EndCase{"android", 10, 95, 99, 20, true,
-                            {"achievement_bird_collector_100", "achievement_i_dove_it_20", "achievement_crash_test"}},
-                    EndCase{"ios", 20, 0, 5, 20, false, {"achievement_i_dove_it_20"}},
-                    EndCase{"ios", 0, 990, 100, 19, true, {"achievement_bird_collector_100", "achievement_bird_collector_1000"}},
-                    EndCase{"web", 3, 1, 0, 120, true,
-                            {"achievement_bird_collector_100", "achievement_i_dove_it_20", "achievement_i_dove_it_100"}}));
+    testing::Values(
+        EndCase{"android", 0, 0, 0, 0, false, {}},
+        EndCase{"android",
+                10,
+                95,
+                99,
+                20,
+                true,
+                {"achievement_bird_collector_100", "achievement_i_dove_it_20", "achievement_crash_test"}},
+        EndCase{"ios", 20, 0, 5, 20, false, {"achievement_i_dove_it_20"}},
+        EndCase{"ios", 0, 990, 100, 19, true, {"achievement_bird_collector_100", "achievement_bird_collector_1000"}},
+        EndCase{"web",
+                3,
+                1,
+                0,
+                120,
+                true,
+                {"achievement_bird_collector_100", "achievement_i_dove_it_20", "achievement_i_dove_it_100"}}));
 
 // The ad scheduler hears of the end of a run when the panel shows, and of play-again when it is
 // pressed; each decides by its display mode.

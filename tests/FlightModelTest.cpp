@@ -45,7 +45,8 @@ TEST_P(FlightTwins, ModelAndPlayerAgreeStepByStep) {
             Vec2 real = stage.playerObject().position().xy();
             ASSERT_NEAR(real.x, model.position.x, 2e-4f) << c.name << " step " << step;
             ASSERT_NEAR(real.y, model.position.y, 2e-4f) << c.name << " step " << step;
-            ASSERT_LT(test::AngleGap(stage.playerObject().rotation(), model.heading), 1e-2f) << c.name << " step " << step;
+            ASSERT_LT(test::AngleGap(stage.playerObject().rotation(), model.heading), 1e-2f)
+                << c.name << " step " << step;
             ASSERT_NEAR(stage.player().boostVelocity, model.boostVelocity, 1e-4f) << c.name << " step " << step;
             ASSERT_EQ(stage.player().airFlowCount, model.airFlowCount) << c.name << " step " << step;
         }
@@ -54,12 +55,16 @@ TEST_P(FlightTwins, ModelAndPlayerAgreeStepByStep) {
 
 INSTANTIATE_TEST_SUITE_P(
     Flights, FlightTwins,
-    testing::Values(TwinCase{"sinking", 45, {{Steer::None, 60}}, {}},
-                    TwinCase{"taps", 0, {{Steer::Left, 8}, {Steer::None, 6}, {Steer::Left, 8}, {Steer::Right, 20}, {Steer::None, 30}}, {}},
-                    TwinCase{"loop", 0, {{Steer::Left, 130}, {Steer::None, 10}}, {}},
-                    TwinCase{"boost", 0, {{Steer::Left, 3}, {Steer::None, 40}}, {{"Boost", {0.2f, 0.0f}}}},
-                    TwinCase{"updraft", 270, {{Steer::None, 30}, {Steer::Right, 5}, {Steer::None, 20}},
-                             {{"AirFlowUp", {0.0f, -0.3f}}}}),
+    testing::Values(
+        TwinCase{"sinking", 45, {{Steer::None, 60}}, {}},
+        TwinCase{"taps",
+                 0,
+                 {{Steer::Left, 8}, {Steer::None, 6}, {Steer::Left, 8}, {Steer::Right, 20}, {Steer::None, 30}},
+                 {}},
+        TwinCase{"loop", 0, {{Steer::Left, 130}, {Steer::None, 10}}, {}},
+        TwinCase{"boost", 0, {{Steer::Left, 3}, {Steer::None, 40}}, {{"Boost", {0.2f, 0.0f}}}},
+        TwinCase{
+            "updraft", 270, {{Steer::None, 30}, {Steer::Right, 5}, {Steer::None, 20}}, {{"AirFlowUp", {0.0f, -0.3f}}}}),
     [](const testing::TestParamInfo<TwinCase>& info) { return std::string(info.param.name); });
 
 // The half-roll rule the player uses, on the velocities the flight gives: straight up or down has

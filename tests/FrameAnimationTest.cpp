@@ -79,19 +79,18 @@ TEST_P(FrameAnimationShown, ComesFromElapsedTimePlusOffset) {
     EXPECT_EQ(Shown(), c.expectedShown);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FrameAnimationShown,
-    testing::Values(ShowCase{"QuarterSecondAt12", 4, 12, true, 0, 0.25f, 3, 3},
-                    ShowCase{"OneSecondWrapsAround", 4, 12, true, 0, 1.0f, 0, 0},
-                    // trunc(10.1 * 12) = 121, 121 mod 6 = 1
-                    ShowCase{"OffsetDesynchronises", 6, 12, true, 10, 0.1f, 1, 1},
-                    ShowCase{"OneShotMidway", 8, 16, false, 0, 0.45f, 7, 7},
-                    // Past the end a one-shot keeps its raw count and leaves the last shown frame.
-                    ShowCase{"OneShotOffsetPastTheEnd", 8, 16, false, 0.5f, 0, 8, -1},
-                    ShowCase{"OneShotLongAfter", 8, 16, false, 0, 2.0f, 32, -1},
-                    ShowCase{"StartAheadOfTheClockLoop", 4, 12, true, 0, -0.25f, 0, 0},
-                    ShowCase{"StartAheadOfTheClockOneShot", 4, 12, false, 0, -1.0f, 0, 0}),
-    [](const testing::TestParamInfo<ShowCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FrameAnimationShown,
+                         testing::Values(ShowCase{"QuarterSecondAt12", 4, 12, true, 0, 0.25f, 3, 3},
+                                         ShowCase{"OneSecondWrapsAround", 4, 12, true, 0, 1.0f, 0, 0},
+                                         // trunc(10.1 * 12) = 121, 121 mod 6 = 1
+                                         ShowCase{"OffsetDesynchronises", 6, 12, true, 10, 0.1f, 1, 1},
+                                         ShowCase{"OneShotMidway", 8, 16, false, 0, 0.45f, 7, 7},
+                                         // Past the end a one-shot keeps its raw count and leaves the last shown frame.
+                                         ShowCase{"OneShotOffsetPastTheEnd", 8, 16, false, 0.5f, 0, 8, -1},
+                                         ShowCase{"OneShotLongAfter", 8, 16, false, 0, 2.0f, 32, -1},
+                                         ShowCase{"StartAheadOfTheClockLoop", 4, 12, true, 0, -0.25f, 0, 0},
+                                         ShowCase{"StartAheadOfTheClockOneShot", 4, 12, false, 0, -1.0f, 0, 0}),
+                         [](const testing::TestParamInfo<ShowCase>& info) { return std::string(info.param.name); });
 
 struct IndexCase {
     const char* name;
@@ -117,16 +116,15 @@ TEST_P(FrameAnimationIndex, NeitherClampsNorShows) {
     EXPECT_EQ(Shown(), -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FrameAnimationIndex,
-    testing::Values(IndexCase{"Loop", 4, 12, true, 0, 0.25f, 3},
-                    // The remainder takes the sign of the raw frame: -3 mod 4 = -3, -6 mod 4 = -2.
-                    IndexCase{"AheadOfTheClock", 4, 12, true, 0, -0.25f, -3},
-                    IndexCase{"FurtherAhead", 4, 12, true, 0, -0.5f, -2},
-                    IndexCase{"AheadOneShot", 4, 12, false, 0, -0.25f, -3},
-                    IndexCase{"OffsetWraps", 6, 12, true, 10, 0.1f, 1},
-                    IndexCase{"OneShotPastTheEnd", 8, 16, false, 0, 0.75f, 12}),
-    [](const testing::TestParamInfo<IndexCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FrameAnimationIndex,
+                         testing::Values(IndexCase{"Loop", 4, 12, true, 0, 0.25f, 3},
+                                         // The remainder takes the sign of the raw frame: -3 mod 4 = -3, -6 mod 4 = -2.
+                                         IndexCase{"AheadOfTheClock", 4, 12, true, 0, -0.25f, -3},
+                                         IndexCase{"FurtherAhead", 4, 12, true, 0, -0.5f, -2},
+                                         IndexCase{"AheadOneShot", 4, 12, false, 0, -0.25f, -3},
+                                         IndexCase{"OffsetWraps", 6, 12, true, 10, 0.1f, 1},
+                                         IndexCase{"OneShotPastTheEnd", 8, 16, false, 0, 0.75f, 12}),
+                         [](const testing::TestParamInfo<IndexCase>& info) { return std::string(info.param.name); });
 
 struct EndCase {
     float offset;
@@ -180,8 +178,7 @@ TEST_P(FrameAnimationAnimate, ClampsNegativesAndWraps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, FrameAnimationAnimate,
-                         testing::Values(AnimateCase{-3, 0}, AnimateCase{9, 1}, AnimateCase{3, 3},
-                                         AnimateCase{4, 0}));
+                         testing::Values(AnimateCase{-3, 0}, AnimateCase{9, 1}, AnimateCase{3, 3}, AnimateCase{4, 0}));
 
 TEST_F(FrameAnimationTest, ResetRestartsAOneShotFromTheClock) {
     FrameAnimation anim;

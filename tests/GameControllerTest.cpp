@@ -181,7 +181,7 @@ TEST_F(GameControllerTest, BirdKeysUseTheNamesAsTheyStand) {
 
 struct DoveCase {
     int startTotal;
-    int add;     // added with AddDovesCollected when positive
+    int add;  // added with AddDovesCollected when positive
     int remove;  // removed with RemoveDovesCollected when positive
     int expected;
 };
@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(Ads, GameControllerDucking,
                                          &GameServices::RewardedAdIsDisplayed),
                          [](const testing::TestParamInfo<bool*>& info) {
                              return std::string(info.param == &GameServices::InterstitialAdIsDisplayed ? "Interstitial"
-                                                                                                      : "Rewarded");
+                                                                                                       : "Rewarded");
                          });
 
 TEST_F(GameControllerTest, PlayBackgroundMusicRestoresFullVolumeAndTheClip) {

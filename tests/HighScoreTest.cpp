@@ -38,11 +38,12 @@ TEST_P(ScrambleRoundTrip, RestoresThePayloadAndKeepsItsLength) {
     for (char c : scrambled) EXPECT_NE(std::find(codec.ar_2.begin(), codec.ar_2.end(), c), codec.ar_2.end());
 }
 
-INSTANTIATE_TEST_SUITE_P(Payloads, ScrambleRoundTrip,
+INSTANTIATE_TEST_SUITE_P(
+    Payloads, ScrambleRoundTrip,
     testing::Values("250_soarloop_abc", "", "0_soarloop_", "2147483647_soarloop_abcdefghijkl",
-        "-1lojx_ks~e.64vf5g9uyd78npziacwq32m!0hbrt", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
-        // Long enough for the running sum to pass every integer type and then overflow.
-        std::string(5000, 'z'), std::string(300, '_') + "9"));
+                    "-1lojx_ks~e.64vf5g9uyd78npziacwq32m!0hbrt", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+                    // Long enough for the running sum to pass every integer type and then overflow.
+                    std::string(5000, 'z'), std::string(300, '_') + "9"));
 
 TEST_F(Scrambling, DiffersFromThePayloadAndDependsOnEveryEarlierCharacter) {
     const std::string a = codec.encryptString(codec.arKey, "250_soarloop_abc");
@@ -67,7 +68,9 @@ TEST_F(Scrambling, PayloadIsScoreGameAndLowerCaseName) {
 }
 
 TEST_F(Scrambling, FudgeQueueHoldsLengthPositionsAndTheirSum) {
-    auto pos = [&](char c) { return static_cast<float>(std::find(codec.ar_1.begin(), codec.ar_1.end(), c) - codec.ar_1.begin()); };
+    auto pos = [&](char c) {
+        return static_cast<float>(std::find(codec.ar_1.begin(), codec.ar_1.end(), c) - codec.ar_1.begin());
+    };
     EXPECT_EQ(codec.convertKey("ab?"), (std::deque<float>{3, pos('a'), pos('b'), 0, pos('a') + pos('b')}));
     EXPECT_EQ(codec.convertKey(""), (std::deque<float>{0, 0}));
     EXPECT_EQ(codec.convertKey(codec.arKey).size(), 43u);
@@ -86,8 +89,9 @@ struct RangeCase {
 class CheckRange : public testing::TestWithParam<RangeCase> {};
 TEST_P(CheckRange, BringsIntoTheAlphabet) { EXPECT_EQ(HighScore::checkRange(GetParam().num), GetParam().expected); }
 INSTANTIATE_TEST_SUITE_P(Numbers, CheckRange,
-    testing::Values(RangeCase{0, 0}, RangeCase{40, 40}, RangeCase{41, 0}, RangeCase{-1, 40}, RangeCase{-41, 0},
-        RangeCase{83, 1}, RangeCase{-83, 40}, RangeCase{1LL << 40, static_cast<int>((1LL << 40) % 41)}));
+                         testing::Values(RangeCase{0, 0}, RangeCase{40, 40}, RangeCase{41, 0}, RangeCase{-1, 40},
+                                         RangeCase{-41, 0}, RangeCase{83, 1}, RangeCase{-83, 40},
+                                         RangeCase{1LL << 40, static_cast<int>((1LL << 40) % 41)}));
 
 struct ParseCase {
     std::string data;
@@ -105,15 +109,16 @@ TEST_P(ParseScores, ReadsEntriesInResponseOrder) {
     EXPECT_EQ(capture.Lines()[0], "raw data = ");
 }
 
-INSTANTIATE_TEST_SUITE_P(Responses, ParseScores,
+INSTANTIATE_TEST_SUITE_P(
+    Responses, ParseScores,
     testing::Values(ParseCase{"result=1_250_abc|2_180_xyz|3_0_n", true, {{"abc", 250, 1}, {"xyz", 180, 2}}},
-        ParseCase{"result=", true, {}}, ParseCase{"", true, {}}, ParseCase{"4_90_n", true, {}},
-        ParseCase{"5_80_abc_x", true, {{"abc", 80, 5}}}, ParseCase{"||1_2_a||", true, {{"a", 2, 1}}},
-        ParseCase{"result=1_5_a|result=2_4_b", true, {{"a", 5, 1}, {"b", 4, 2}}},
-        ParseCase{"1_2|3", true, {}}, ParseCase{"11_-3_", true, {{"", -3, 11}}},
-        ParseCase{"1_250_abc|x_180_xyz", false, {}}, ParseCase{"1_2.5_abc", false, {}},
-        ParseCase{"1_99999999999_abc", false, {}}, ParseCase{"1_ 2_abc", false, {}},
-        ParseCase{"<html>_oops_</html>", false, {}}));
+                    ParseCase{"result=", true, {}}, ParseCase{"", true, {}}, ParseCase{"4_90_n", true, {}},
+                    ParseCase{"5_80_abc_x", true, {{"abc", 80, 5}}}, ParseCase{"||1_2_a||", true, {{"a", 2, 1}}},
+                    ParseCase{"result=1_5_a|result=2_4_b", true, {{"a", 5, 1}, {"b", 4, 2}}},
+                    ParseCase{"1_2|3", true, {}}, ParseCase{"11_-3_", true, {{"", -3, 11}}},
+                    ParseCase{"1_250_abc|x_180_xyz", false, {}}, ParseCase{"1_2.5_abc", false, {}},
+                    ParseCase{"1_99999999999_abc", false, {}}, ParseCase{"1_ 2_abc", false, {}},
+                    ParseCase{"<html>_oops_</html>", false, {}}));
 
 TEST(ParseScoresLog, KeepsTheDetailOnOneLineOfItsOwn) {
     Log::SetQuiet(true);
@@ -142,13 +147,16 @@ TEST_P(RefusedSettings, SayWhichSettingIsWrong) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, RefusedSettings,
-    testing::Values(BadSetting{"highscore.key", "short", "highscore.key needs 41 distinct"},
-        BadSetting{"highscore.key", "q90razfc-.n4du6xgoyk51sbjtvp7mwh8l3e2i!~~", "highscore.key needs 41 distinct"},
-        BadSetting{"highscore.scrambledAlphabet", "i9fyk81~xav2qptsu!4c5jrg_0lw6dzme-73o.hn#", "same characters"},
-        BadSetting{"highscore.plainAlphabet", "-1lojx#ks~e.64vf5g9uyd78npziacwq32m!0hbrt", "same characters"},
-        BadSetting{"highscore.driftSeed", "warm", "highscore.driftSeed"},
-        BadSetting{"highscore.feedbackAddend", "0", "highscore.feedbackAddend"},
-        BadSetting{"highscore.server", "ftp://127.0.0.1/", "highscore.server"}));
+                         testing::Values(BadSetting{"highscore.key", "short", "highscore.key needs 41 distinct"},
+                                         BadSetting{"highscore.key", "q90razfc-.n4du6xgoyk51sbjtvp7mwh8l3e2i!~~",
+                                                    "highscore.key needs 41 distinct"},
+                                         BadSetting{"highscore.scrambledAlphabet",
+                                                    "i9fyk81~xav2qptsu!4c5jrg_0lw6dzme-73o.hn#", "same characters"},
+                                         BadSetting{"highscore.plainAlphabet",
+                                                    "-1lojx#ks~e.64vf5g9uyd78npziacwq32m!0hbrt", "same characters"},
+                                         BadSetting{"highscore.driftSeed", "warm", "highscore.driftSeed"},
+                                         BadSetting{"highscore.feedbackAddend", "0", "highscore.feedbackAddend"},
+                                         BadSetting{"highscore.server", "ftp://127.0.0.1/", "highscore.server"}));
 
 TEST(RefusedSettingsAlphabet, NeedsEveryCharacterOfThePayload) {
     Settings s = test::SharedSettings();
@@ -365,9 +373,9 @@ TEST_P(BadServers, NeverStallAFrameAndEndInTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, BadServers,
-    testing::Values(FailureCase{Failure::Down, true}, FailureCase{Failure::NeverAnswers, true},
-        FailureCase{Failure::Trickles, true}, FailureCase{Failure::Garbage, false},
-        FailureCase{Failure::Megabytes, true}));
+                         testing::Values(FailureCase{Failure::Down, true}, FailureCase{Failure::NeverAnswers, true},
+                                         FailureCase{Failure::Trickles, true}, FailureCase{Failure::Garbage, false},
+                                         FailureCase{Failure::Megabytes, true}));
 
 }  // namespace
 }  // namespace soar

@@ -42,7 +42,8 @@ std::string Library(std::initializer_list<int> difficulties) {
 }
 
 // The bed in cell 7, at (0.16, 0.32); the exit in cell 11, at (0.8, 0.32).
-const char* kFirst = R"(<chunks><level w="6" h="3" name="first"><active>-:7,start_right,-:3,exit,r:6</active></level></chunks>)";
+const char* kFirst =
+    R"(<chunks><level w="6" h="3" name="first"><active>-:7,start_right,-:3,exit,r:6</active></level></chunks>)";
 
 class LevelRun : public testing::Test {
 protected:
@@ -138,9 +139,10 @@ TEST_F(LevelRun, StartSequenceBuildsTheRunAndRevealsIt) {
     ASSERT_TRUE(level->loadError.empty()) << level->loadError;
     EXPECT_EQ(Count(capture, "Time to load = "), 1);
     // The number says its unit.
-    EXPECT_EQ(std::count_if(capture.Lines().begin(), capture.Lines().end(),
-                            [](const std::string& l) { return std::regex_match(l, std::regex("Time to load = \\d+ ms")); }),
-              1);
+    EXPECT_EQ(
+        std::count_if(capture.Lines().begin(), capture.Lines().end(),
+                      [](const std::string& l) { return std::regex_match(l, std::regex("Time to load = \\d+ ms")); }),
+        1);
     EXPECT_EQ(Count(capture, "Cannot find: "), 0);
     EXPECT_EQ(LevelController::instance, level);
     EXPECT_EQ(LevelController::getPlayer(), level->player);
@@ -211,13 +213,14 @@ TEST_P(LevelExit, LeavesOnceTheCoverIsDrawn) {
     EXPECT_EQ(runtime->scene().name(), GetParam().scene);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LevelExit,
-                         testing::Values(ExitCase{"Restart", [](LevelController& l) { l.Restart(); }, false, "Level"},
-                                         ExitCase{"Finish", [](LevelController& l) { l.Finish(); }, false, "Level"},
-                                         ExitCase{"FinishLast", [](LevelController& l) { l.Finish(); }, true, "EndScreen"},
-                                         ExitCase{"Exit", [](LevelController& l) { l.Exit(); }, false, "TitleScreen"},
-                                         ExitCase{"GoToShop", [](LevelController& l) { l.GoToShop(); }, false, "BirdStore"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LevelExit,
+    testing::Values(ExitCase{"Restart", [](LevelController& l) { l.Restart(); }, false, "Level"},
+                    ExitCase{"Finish", [](LevelController& l) { l.Finish(); }, false, "Level"},
+                    ExitCase{"FinishLast", [](LevelController& l) { l.Finish(); }, true, "EndScreen"},
+                    ExitCase{"Exit", [](LevelController& l) { l.Exit(); }, false, "TitleScreen"},
+                    ExitCase{"GoToShop", [](LevelController& l) { l.GoToShop(); }, false, "BirdStore"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LevelRun, FinishCountsOnceAndReloadsBehindTheLoadingIndicator) {
     Open();
@@ -338,15 +341,16 @@ TEST(LevelErrorNoticeWrap, BreaksAtSpacesWithinTheWidth) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LevelBroken,
-    testing::Values(
-        BrokenCase{"NotXml", "chunks, not XML", kFirst, {"levels/chunks/chunks", "not a chunk document"}},
-        BrokenCase{"BadCount",
-                   "<chunks>" + LibraryChunk("ok", 0) + R"(<level w="2" h="2" name="bad"><bg>r:two</bg></level></chunks>)",
-                   kFirst,
-                   {"levels/chunks/chunks", "chunk 2 (\"bad\")", "<bg>", "entry 1", "\"two\""}},
-        BrokenCase{"NoFirst", Library({0, 3, 4, 5, 7, 10}), nullptr, {"levels/chunks/first", "not found"}},
-        BrokenCase{"EmptyFirst", Library({0, 3, 4, 5, 7, 10}), "<chunks/>", {"levels/chunks/first", "no <level>"}},
-        BrokenCase{"EmptyBand", Library({0, 1, 2, 3, 4}), kFirst, {"from 5 to 10", "chunk 13"}}),
+    testing::Values(BrokenCase{"NotXml", "chunks, not XML", kFirst, {"levels/chunks/chunks", "not a chunk document"}},
+                    BrokenCase{"BadCount",
+                               "<chunks>" + LibraryChunk("ok", 0) +
+                                   R"(<level w="2" h="2" name="bad"><bg>r:two</bg></level></chunks>)",
+                               kFirst,
+                               {"levels/chunks/chunks", "chunk 2 (\"bad\")", "<bg>", "entry 1", "\"two\""}},
+                    BrokenCase{"NoFirst", Library({0, 3, 4, 5, 7, 10}), nullptr, {"levels/chunks/first", "not found"}},
+                    BrokenCase{
+                        "EmptyFirst", Library({0, 3, 4, 5, 7, 10}), "<chunks/>", {"levels/chunks/first", "no <level>"}},
+                    BrokenCase{"EmptyBand", Library({0, 1, 2, 3, 4}), kFirst, {"from 5 to 10", "chunk 13"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

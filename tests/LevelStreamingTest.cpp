@@ -336,12 +336,12 @@ struct BirdCase {
 class FollowerKind : public LevelStreaming, public testing::WithParamInterface<BirdCase> {};
 
 TEST_P(FollowerKind, TemplateAndLiftFollowTheSelectedBird) {
-    const char* birds[] = {"owl", "helicopter", "bee", "bat", "horse", "chicken", "pterodactyl",
-                           "pelican", "parrot", "pigeon", "reindeer", "penguin"};
-    std::shared_ptr<Object>* fields[] = {&level->owlPrefab,    &level->helicopterPrefab, &level->beePrefab,
-                                         &level->batPrefab,    &level->horsePrefab,      &level->chickenPrefab,
-                                         &level->pterodactylPrefab, &level->pelicanPrefab, &level->parrotPrefab,
-                                         &level->pigeonPrefab, &level->reindeerPrefab,   &level->penguinPrefab};
+    const char* birds[] = {"owl",         "helicopter", "bee",    "bat",    "horse",    "chicken",
+                           "pterodactyl", "pelican",    "parrot", "pigeon", "reindeer", "penguin"};
+    std::shared_ptr<Object>* fields[] = {&level->owlPrefab,         &level->helicopterPrefab, &level->beePrefab,
+                                         &level->batPrefab,         &level->horsePrefab,      &level->chickenPrefab,
+                                         &level->pterodactylPrefab, &level->pelicanPrefab,    &level->parrotPrefab,
+                                         &level->pigeonPrefab,      &level->reindeerPrefab,   &level->penguinPrefab};
     for (int i = 0; i < 12; ++i) *fields[i] = Follower(birds[i]);
     GameController::instance->SelectBird(GetParam().selected);
     level->InitBirdsPool();
@@ -365,15 +365,16 @@ TEST_P(FollowerKind, TemplateAndLiftFollowTheSelectedBird) {
     EXPECT_EQ(bird.GetBehaviour<BirdController>()->currentState, BirdController::State::Idle);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FollowerKind,
-    testing::Values(BirdCase{"doves", "dove", 0}, BirdCase{"pigeon", "pigeon", 0}, BirdCase{"pelican", "pelican", 0.1f},
-                    BirdCase{"owl", "owl", 0.04f}, BirdCase{"helicopter", "helicopter", 0.02f},
-                    BirdCase{"bee", "bee", 0.03f}, BirdCase{"bat", "bat", 0.03f}, BirdCase{"horse", "horse", 0.03f},
-                    BirdCase{"chicken", "chicken", 0.03f}, BirdCase{"pterodactyl", "pterodactyl", 0.03f},
-                    BirdCase{"parrot", "parrot", 0.03f}, BirdCase{"reindeer", "reindeer", 0.03f},
-                    BirdCase{"penguin", "penguin", 0.05f}, BirdCase{"Owl", "dove", 0}, BirdCase{"", "dove", 0},
-                    BirdCase{"eagle", "dove", 0}));
+INSTANTIATE_TEST_SUITE_P(Cases, FollowerKind,
+                         testing::Values(BirdCase{"doves", "dove", 0}, BirdCase{"pigeon", "pigeon", 0},
+                                         BirdCase{"pelican", "pelican", 0.1f}, BirdCase{"owl", "owl", 0.04f},
+                                         BirdCase{"helicopter", "helicopter", 0.02f}, BirdCase{"bee", "bee", 0.03f},
+                                         BirdCase{"bat", "bat", 0.03f}, BirdCase{"horse", "horse", 0.03f},
+                                         BirdCase{"chicken", "chicken", 0.03f},
+                                         BirdCase{"pterodactyl", "pterodactyl", 0.03f},
+                                         BirdCase{"parrot", "parrot", 0.03f}, BirdCase{"reindeer", "reindeer", 0.03f},
+                                         BirdCase{"penguin", "penguin", 0.05f}, BirdCase{"Owl", "dove", 0},
+                                         BirdCase{"", "dove", 0}, BirdCase{"eagle", "dove", 0}));
 
 TEST_F(LevelStreaming, DoveCollectedCountsForTheRunAndThenTellsTheCounter) {
     auto& counter = game.scene().CreateObject("Doves").AddBehaviour<DovesCounterController>();

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport.h"
 #include <nlohmann/json.hpp>
+#include "TestSupport.h"
 
 #include "core/GameController.h"
 #include "core/Layers.h"
@@ -51,7 +51,9 @@ TEST_F(TileTemplates, TableEntriesBecomeDetachedTemplates) {
         { "name": "Boost", "animation": "orb", "fps": 8, "tag": "Boost", "collider": { "shape": "circle", "radius": 6, "center": [0, 2], "trigger": true } },
         { "name": "bird", "tag": "Bird" },
         { "name": "ghost", "sprite": "no_such_sprite" }
-    ] })", "test", error)) << error;
+    ] })",
+                              "test", error))
+        << error;
     ASSERT_EQ(library.templates.size(), 5u);
 
     const Object& rock = *Find("rock_5");
@@ -139,25 +141,26 @@ TEST_P(TileTemplatesBad, FailWithAMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TileTemplatesBad,
-    testing::Values(BadTable{"{ templates: ", "not valid JSON"}, BadTable{R"({"tiles": []})", "no \"templates\""},
-                    BadTable{R"({"templates": [{"sprite": "rock"}]})", "template 1 has no \"name\""},
-                    BadTable{R"({"templates": [{"name": "a", "layer": "nine"}]})", "\"layer\""},
-                    BadTable{R"({"templates": [{"name": "a", "collider": {"shape": "blob"}}]})", "\"blob\""},
-                    BadTable{R"({"templates": [{"name": "a"}, {"name": "b", "collider": {"shape": "box"}}]})",
-                             "template 2 \"b\": a box needs"},
-                    BadTable{R"({"templates": [{"name": "a", "collider": {"shape": "polygon", "points": [[0, 0], [1, 0]]}}]})",
-                             "3 to 8"},
-                    BadTable{R"({"templates": [{"name": "a", "layer": "Rock"}]})", "\"Rock\" is not one of Default, Player, Solid"},
-                    BadTable{R"({"templates": [{"name": "a", "layer": 32}]})", "\"layer\""},
-                    BadTable{R"({"templates": [{"name": "a"}, {"name": "lever", "sprite": "rock", "behaviour": "Lever"}]})",
-                             "template 2 \"lever\": unknown behaviour \"Lever\""}));
+    testing::Values(
+        BadTable{"{ templates: ", "not valid JSON"}, BadTable{R"({"tiles": []})", "no \"templates\""},
+        BadTable{R"({"templates": [{"sprite": "rock"}]})", "template 1 has no \"name\""},
+        BadTable{R"({"templates": [{"name": "a", "layer": "nine"}]})", "\"layer\""},
+        BadTable{R"({"templates": [{"name": "a", "collider": {"shape": "blob"}}]})", "\"blob\""},
+        BadTable{R"({"templates": [{"name": "a"}, {"name": "b", "collider": {"shape": "box"}}]})",
+                 "template 2 \"b\": a box needs"},
+        BadTable{R"({"templates": [{"name": "a", "collider": {"shape": "polygon", "points": [[0, 0], [1, 0]]}}]})",
+                 "3 to 8"},
+        BadTable{R"({"templates": [{"name": "a", "layer": "Rock"}]})", "\"Rock\" is not one of Default, Player, Solid"},
+        BadTable{R"({"templates": [{"name": "a", "layer": 32}]})", "\"layer\""},
+        BadTable{R"({"templates": [{"name": "a"}, {"name": "lever", "sprite": "rock", "behaviour": "Lever"}]})",
+                 "template 2 \"lever\": unknown behaviour \"Lever\""}));
 
 // A behaviour the table names that nobody registered stops the table with one line, not a tile
 // that silently lacks its behaviour.
 TEST_F(TileTemplates, AnUnregisteredBehaviourIsOneLineNamingTheTemplate) {
     Log::Capture capture;
-    EXPECT_FALSE(library.Parse(runtime->resources(),
-                               R"({"templates": [{"name": "portal", "behaviour": "Portal"}]})", "templates/tiles", error));
+    EXPECT_FALSE(library.Parse(runtime->resources(), R"({"templates": [{"name": "portal", "behaviour": "Portal"}]})",
+                               "templates/tiles", error));
     EXPECT_EQ(error, "templates/tiles: template 1 \"portal\": unknown behaviour \"Portal\"");
     EXPECT_TRUE(capture.Lines().empty());
 
@@ -184,7 +187,8 @@ TEST_F(TileTemplates, TheShippedTableNamesItsLayers) {
         auto named = Layers::FromName(row["layer"].get<std::string>());
         ASSERT_TRUE(named) << t.name;
         EXPECT_EQ(t.layer, *named) << t.name;
-        if (row.contains("behaviour")) EXPECT_TRUE(library.behaviours.Has(row["behaviour"].get<std::string>())) << t.name;
+        if (row.contains("behaviour"))
+            EXPECT_TRUE(library.behaviours.Has(row["behaviour"].get<std::string>())) << t.name;
     }
     // What the game compares: rock crashes the bird, near clouds sit in front of it.
     EXPECT_EQ(Find("rock_0")->layer, Layers::Solid);
@@ -201,7 +205,8 @@ class TileTemplatesDegenerate : public TileTemplates, public testing::WithParamI
 TEST_P(TileTemplatesDegenerate, LoadAndPlayWithoutTheirCollider) {
     const std::string table = std::string(R"({"templates": [
         {"name": "rock", "sprite": "rock", "collider": {"shape": "box", "size": [16, 16]}},
-        {"name": "bad", "sprite": "rock", "collider": )") + GetParam() + "}]}";
+        {"name": "bad", "sprite": "rock", "collider": )") +
+                              GetParam() + "}]}";
     ASSERT_TRUE(library.Parse(runtime->resources(), table, "test", error)) << error;
     Log::Capture log;
     runtime->RegisterScene("T", [&](Scene& s) {

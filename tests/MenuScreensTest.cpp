@@ -100,7 +100,8 @@ public:
     /// Window pixels (from the top-left) of a world point, as an input script gives them.
     std::string At(Vec2 world) {
         Vec2 s = runtime->scene().camera().WorldToScreenPoint(world);
-        return std::to_string(static_cast<int>(s.x)) + " " + std::to_string(static_cast<int>(runtime->screenHeight() - s.y));
+        return std::to_string(static_cast<int>(s.x)) + " " +
+               std::to_string(static_cast<int>(runtime->screenHeight() - s.y));
     }
     static Vec2 Centre(const Object* o) {
         Vec2 lo, hi;
@@ -160,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(Orders, TitleFlags,
                          testing::Values(FlagCase{{"play"}, "Level"}, FlagCase{{"store"}, "BirdStore"},
                                          FlagCase{{"cog"}, "Credits"}, FlagCase{{"store", "play"}, "Level"},
                                          FlagCase{{"store", "cog"}, "Credits"}, FlagCase{{"cog", "store"}, "Credits"},
-                                         FlagCase{{"cog", "play"}, "Level"}, FlagCase{{"store", "cog", "play"}, "Level"}));
+                                         FlagCase{{"cog", "play"}, "Level"},
+                                         FlagCase{{"store", "cog", "play"}, "Level"}));
 
 TEST(TitleScreen, PlayDuringTheRevealLoadsOnceItEndsAndThenTakesNoInput) {
     Menus m;
@@ -233,17 +235,17 @@ TEST_P(UnlockBubble, ShowsWhenALockedBirdIsAffordable) {
     EXPECT_LE(highest, -0.209211f + 0.0401f);
 }
 
-const std::vector<std::string> kAllButHorse = {"chicken", "pigeon", "reindeer", "bee", "penguin", "parrot",
-                                               "owl", "bat", "pelican", "pterodactyl", "helicopter"};
+const std::vector<std::string> kAllButHorse = {"chicken", "pigeon", "reindeer", "bee",         "penguin",   "parrot",
+                                               "owl",     "bat",    "pelican",  "pterodactyl", "helicopter"};
 
-INSTANTIATE_TEST_SUITE_P(
-    Edges, UnlockBubble,
-    testing::Values(BubbleCase{0, {}, false}, BubbleCase{19, {}, false}, BubbleCase{20, {}, true},
-                    BubbleCase{-10, {}, false}, BubbleCase{20, {"chicken"}, false}, BubbleCase{49, {"chicken"}, false},
-                    BubbleCase{50, {"chicken"}, true}, BubbleCase{50, {"pigeon"}, true},
-                    BubbleCase{99999, kAllButHorse, false}, BubbleCase{100000, kAllButHorse, true},
-                    // The first bird is never for sale: it does not count, locked or not.
-                    BubbleCase{0, {"doves"}, false}));
+INSTANTIATE_TEST_SUITE_P(Edges, UnlockBubble,
+                         testing::Values(BubbleCase{0, {}, false}, BubbleCase{19, {}, false}, BubbleCase{20, {}, true},
+                                         BubbleCase{-10, {}, false}, BubbleCase{20, {"chicken"}, false},
+                                         BubbleCase{49, {"chicken"}, false}, BubbleCase{50, {"chicken"}, true},
+                                         BubbleCase{50, {"pigeon"}, true}, BubbleCase{99999, kAllButHorse, false},
+                                         BubbleCase{100000, kAllButHorse, true},
+                                         // The first bird is never for sale: it does not count, locked or not.
+                                         BubbleCase{0, {"doves"}, false}));
 
 // The drop-down -----------------------------------------------------------------------------------------
 
@@ -328,7 +330,8 @@ TEST(TitleScreen, TheOtherGamesLinkAndTheBackKey) {
     EXPECT_EQ(ServicesOverlay::instance->panel(), ServicesOverlay::Panel::ExitConfirm);
     m.Script("0 key tap Back\n");
     m.Frames(4);
-    EXPECT_EQ(ServicesOverlay::instance->panel(), ServicesOverlay::Panel::None) << "back answers no, and does not ask again";
+    EXPECT_EQ(ServicesOverlay::instance->panel(), ServicesOverlay::Panel::None)
+        << "back answers no, and does not ask again";
     EXPECT_FALSE(m.runtime->quitting());
 }
 
@@ -513,8 +516,9 @@ TEST(MenusThroughTheBinary, CreditsSwitchesSurviveARestart) {
 
     // Second run on the same folder: the music switch starts off, so one press turns it back on.
     std::ofstream(dir.path() / "on.txt") << "40 mouse down " << at["MusicOn"] << "\n41 mouse up\n90 quit\n";
-    out = RunGame(prefs, "--scene Credits --input " + (dir.path() / "on.txt").string() + " --screenshot " +
-                             (dir.path() / "credits.png").string() + "@30",
+    out = RunGame(prefs,
+                  "--scene Credits --input " + (dir.path() / "on.txt").string() + " --screenshot " +
+                      (dir.path() / "credits.png").string() + "@30",
                   status);
     ASSERT_EQ(status, 0) << out;
     p = ReadPrefs(prefs);
@@ -538,10 +542,11 @@ TEST(MenusThroughTheBinary, TitleCreditsBackTitlePlayARunStarts) {
                                             << "420 quit\n";
     int status = 0;
     std::filesystem::path trace = dir.path() / "trace.jsonl";
-    std::string out = RunGame(prefs, "--scene TitleScreen --seed 3 --input " + (dir.path() / "menus.txt").string() +
-                                         " --trace " + trace.string() + " --screenshot " +
-                                         (dir.path() / "credits.png").string() + "@130",
-                              status);
+    std::string out =
+        RunGame(prefs,
+                "--scene TitleScreen --seed 3 --input " + (dir.path() / "menus.txt").string() + " --trace " +
+                    trace.string() + " --screenshot " + (dir.path() / "credits.png").string() + "@130",
+                status);
     ASSERT_EQ(status, 0) << out;
     EXPECT_NE(out.find("Loading complete"), std::string::npos) << out;
     std::ifstream in(trace);

@@ -61,11 +61,11 @@ TEST_P(PathWalk, ByTheClockGoesOutAndBack) {
 
 INSTANTIATE_TEST_SUITE_P(Open, PathWalk,
                          testing::Values(WalkCase{0, {0, 0}, 0}, WalkCase{4, {1.2f, 1.6f}, 0},
-                                         WalkCase{10, {3, 4}, 0},          // d = 5, the corner
+                                         WalkCase{10, {3, 4}, 0},  // d = 5, the corner
                                          WalkCase{17.99f, {3, 0.005f}, 0},  // just before the turning point
-                                         WalkCase{18, {3, 0}, 0},          // d = 9, the turning point itself
-                                         WalkCase{26, {3, 4}, 0},          // d = 13 folds back to 5
-                                         WalkCase{36, {0, 0}, 36}));       // d = 18: the walk restarts
+                                         WalkCase{18, {3, 0}, 0},  // d = 9, the turning point itself
+                                         WalkCase{26, {3, 4}, 0},  // d = 13 folds back to 5
+                                         WalkCase{36, {0, 0}, 36}));  // d = 18: the walk restarts
 
 struct SegmentCase {
     float l;
@@ -89,8 +89,8 @@ INSTANTIATE_TEST_SUITE_P(Open, PathSegment,
 TEST(Path, ByDistanceWrapsOnePeriod) {
     Path open = Open345();
     ExpectNear(open.getPosition(5.f), {3, 4});
-    ExpectNear(open.getPosition(13.f), {3, 4});   // on the way back
-    ExpectNear(open.getPosition(23.f), {3, 4});   // one period (18) on
+    ExpectNear(open.getPosition(13.f), {3, 4});  // on the way back
+    ExpectNear(open.getPosition(23.f), {3, 4});  // one period (18) on
     ExpectNear(open.getPosition(-13.f), {3, 4});  // -13 wraps to 5
     ExpectNear(open.getPosition(9.f), {3, 0});
 

@@ -203,8 +203,7 @@ TEST_P(TouchTutorialPlatform, TheWebPageShowsAPointerAndRunsTheRightOneFurtherAh
 
 INSTANTIATE_TEST_SUITE_P(Platforms, TouchTutorialPlatform,
                          testing::Values(TutorialPlatformCase{"android", false, 6},
-                                         TutorialPlatformCase{"ios", false, 6},
-                                         TutorialPlatformCase{"web", true, 8}));
+                                         TutorialPlatformCase{"ios", false, 6}, TutorialPlatformCase{"web", true, 8}));
 
 }  // namespace
 }  // namespace soar

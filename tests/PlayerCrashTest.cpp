@@ -52,7 +52,7 @@ TEST(PlayerCrash, ASolidCellWakesTheBirdWhereItHit) {
 TEST(PlayerCrash, AfterwardsTheBirdFallsOntoTheRockAndRestsThereEnteringNoTrigger) {
     PlayerStage stage([](Scene&, PlayerStage& st) {
         st.AddSolid({0.3f, 0});
-        st.AddTrigger("Boost", {0.15f, -0.15f});      // on the way down
+        st.AddTrigger("Boost", {0.15f, -0.15f});  // on the way down
         st.AddSolid({0.1f, -0.3f}, {0.64f, 0.16f});  // a floor under the crash, its top at -0.22
     });
     stage.Step();
@@ -154,8 +154,7 @@ TEST_P(PlayerCrashIgnored, UnlessFlyingWithTheTransitionIdle) {
 
 INSTANTIATE_TEST_SUITE_P(States, PlayerCrashIgnored,
                          testing::Values(IgnoredCase{PS::WaitingForStart, TS::None},
-                                         IgnoredCase{PS::Flying, TS::FadeIn},
-                                         IgnoredCase{PS::Flying, TS::FadeOut}));
+                                         IgnoredCase{PS::Flying, TS::FadeIn}, IgnoredCase{PS::Flying, TS::FadeOut}));
 
 TEST(PlayerCrash, ASecondHitAfterTheCrashChangesNothing) {
     Object* block = nullptr;

@@ -46,14 +46,14 @@ TEST_P(PlayerTurn, TurnsByTheRateOfTurnAndWraps) {
     EXPECT_NEAR(v.y, 1.46f * std::sin(c.expected * kDegToRad), 0.03f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Headings, PlayerTurn,
-    testing::Values(TurnCase{30, true, false, 30 + kV},    // left: counter-clockwise
-                    TurnCase{30, false, true, 30 - kV},    // right: clockwise
-                    TurnCase{30, true, true, 30 - kV},     // both held: right wins
-                    TurnCase{359, true, false, 359 + kV - 360},  // past a whole turn, folded back
-                    TurnCase{1, false, true, 361 - kV},          // below 0, folded up
-                    TurnCase{-90, true, false, 270 + kV}));      // a heading out of range is brought in
+INSTANTIATE_TEST_SUITE_P(Headings, PlayerTurn,
+                         testing::Values(TurnCase{30, true, false, 30 + kV},  // left: counter-clockwise
+                                         TurnCase{30, false, true, 30 - kV},  // right: clockwise
+                                         TurnCase{30, true, true, 30 - kV},  // both held: right wins
+                                         TurnCase{359, true, false, 359 + kV - 360},  // past a whole turn, folded back
+                                         TurnCase{1, false, true, 361 - kV},  // below 0, folded up
+                                         TurnCase{-90, true, false,
+                                                  270 + kV}));  // a heading out of range is brought in
 
 // ---------------------------------------------------------------------------------------------
 // The ramp: speed and rate of turn grow by 20 % over the first 80 s of flight, then hold.
@@ -123,8 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
         SinkCase{270, 45, 45 - kV, "below 90 turns clockwise"},
         SinkCase{270, 90, 90 + kV, "exactly 90 sinks counter-clockwise"},
         SinkCase{270, 180, 180 + kV, "on the left side turns counter-clockwise"},
-        SinkCase{270, 300, 300 - kV, "above 270 turns clockwise"},
-        SinkCase{270, 262, 270, "lands 2v below: snapped"},
+        SinkCase{270, 300, 300 - kV, "above 270 turns clockwise"}, SinkCase{270, 262, 270, "lands 2v below: snapped"},
         SinkCase{270, 261, 261 + kV, "lands just outside 2v below: not snapped"},
         SinkCase{270, 274, 270, "lands within v above: snapped"},
         SinkCase{270, 276, 276 - kV, "lands just outside v above: not snapped"},
@@ -132,23 +131,18 @@ INSTANTIATE_TEST_SUITE_P(
         SinkCase{90, 45, 45 + kV, "below 90 turns counter-clockwise"},
         SinkCase{90, 300, 300 + kV, "above 270 turns counter-clockwise through 0"},
         SinkCase{90, 270, 270 - kV, "exactly 270 turns clockwise through 180"},
-        SinkCase{90, 180, 180 - kV, "on the left side turns clockwise"},
-        SinkCase{90, 88, 90, "within v: snapped"},
+        SinkCase{90, 180, 180 - kV, "on the left side turns clockwise"}, SinkCase{90, 88, 90, "within v: snapped"},
         SinkCase{90, 95, 90, "within v from above: snapped"},
         // Air flow right: toward 0, window 3v, snapped to 360.
         SinkCase{0, 90, 90 - kV, "below 180 turns clockwise"},
         SinkCase{0, 180, 180 + kV, "from 180 turns counter-clockwise"},
-        SinkCase{0, 20, 20 - kV, "outside 3v: not snapped"},
-        SinkCase{0, 10, 360, "within 3v above 0: snapped to 360"},
-        SinkCase{0, 1, 360, "through 0, wrapped then snapped"},
-        SinkCase{0, 352, 360, "within 3v below 360: snapped"},
+        SinkCase{0, 20, 20 - kV, "outside 3v: not snapped"}, SinkCase{0, 10, 360, "within 3v above 0: snapped to 360"},
+        SinkCase{0, 1, 360, "through 0, wrapped then snapped"}, SinkCase{0, 352, 360, "within 3v below 360: snapped"},
         // Air flow left: toward 180, window 3v.
         SinkCase{180, 90, 90 + kV, "below 180 turns counter-clockwise"},
         SinkCase{180, 270, 270 - kV, "above 180 turns clockwise"},
-        SinkCase{180, 0, kV, "from 0 turns counter-clockwise"},
-        SinkCase{180, 175, 180, "within 3v below: snapped"},
-        SinkCase{180, 190, 180, "within 3v above: snapped"},
-        SinkCase{180, 200, 200 - kV, "outside 3v: not snapped"}));
+        SinkCase{180, 0, kV, "from 0 turns counter-clockwise"}, SinkCase{180, 175, 180, "within 3v below: snapped"},
+        SinkCase{180, 190, 180, "within 3v above: snapped"}, SinkCase{180, 200, 200 - kV, "outside 3v: not snapped"}));
 
 TEST(PlayerSinking, FromFortyFiveWrapsUnderZeroAndSettlesStraightDown) {
     PlayerStage stage;
@@ -373,13 +367,12 @@ TEST_P(PlayerHalfRollAtVertical, LeavingAnExactlyVerticalHeadingDoesNotRoll) {
     EXPECT_EQ(p.upsideDown, c.upsideDown);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Headings, PlayerHalfRollAtVertical,
-    testing::Values(VerticalCase{"UpRightWayUpTurningRight", 90, false, Key::Right},
-                    VerticalCase{"UpUpsideDownTurningLeft", 90, true, Key::Left},
-                    VerticalCase{"DownUpsideDownTurningRight", 270, true, Key::Right},
-                    VerticalCase{"DownRightWayUpTurningLeft", 270, false, Key::Left}),
-    [](const testing::TestParamInfo<VerticalCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Headings, PlayerHalfRollAtVertical,
+                         testing::Values(VerticalCase{"UpRightWayUpTurningRight", 90, false, Key::Right},
+                                         VerticalCase{"UpUpsideDownTurningLeft", 90, true, Key::Left},
+                                         VerticalCase{"DownUpsideDownTurningRight", 270, true, Key::Right},
+                                         VerticalCase{"DownRightWayUpTurningLeft", 270, false, Key::Left}),
+                         [](const testing::TestParamInfo<VerticalCase>& info) { return std::string(info.param.name); });
 
 TEST(PlayerHalfRoll, HeldBackInTheFirstMomentsAndAfterAFullTwist) {
     PlayerStage stage;
@@ -456,14 +449,14 @@ TEST_P(PlayerTouches, SetTheFlagsOfTheirHalf) {
     EXPECT_EQ(p.rightDown, c.rightDown);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Phases, PlayerTouches,
-    testing::Values(TouchCase{-1, TouchPhase::Began, true, true, false, false},
-                    TouchCase{0, TouchPhase::Began, false, false, true, true},  // the middle pixel is right
-                    TouchCase{-200, TouchPhase::Moved, true, false, false, false},
-                    TouchCase{200, TouchPhase::Stationary, false, false, true, false},
-                    TouchCase{-5, TouchPhase::Ended, false, false, false, false},
-                    TouchCase{5, TouchPhase::Canceled, false, false, false, false}));
+INSTANTIATE_TEST_SUITE_P(Phases, PlayerTouches,
+                         testing::Values(TouchCase{-1, TouchPhase::Began, true, true, false, false},
+                                         TouchCase{0, TouchPhase::Began, false, false, true,
+                                                   true},  // the middle pixel is right
+                                         TouchCase{-200, TouchPhase::Moved, true, false, false, false},
+                                         TouchCase{200, TouchPhase::Stationary, false, false, true, false},
+                                         TouchCase{-5, TouchPhase::Ended, false, false, false, false},
+                                         TouchCase{5, TouchPhase::Canceled, false, false, false, false}));
 
 // An odd width: half is taken in whole pixels, 540 of 1081, and the middle pixel is on the right.
 struct OddWidthCase {

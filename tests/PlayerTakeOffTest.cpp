@@ -53,7 +53,8 @@ TEST_P(PlayerTakeOff, LeavesThePadByItsAngle) {
 INSTANTIATE_TEST_SUITE_P(Pads, PlayerTakeOff,
                          testing::Values(PadCase{0, 90, PA::TakingOff, 0, "player_takingoff_0"},
                                          PadCase{90, 0, PA::SidewayTransition, 0.12f, "player_sidewaytransition_0"},
-                                         PadCase{-90, 180, PA::SidewayTransition, -0.12f, "player_sidewaytransition_0"}));
+                                         PadCase{-90, 180, PA::SidewayTransition, -0.12f,
+                                                 "player_sidewaytransition_0"}));
 
 TEST(PlayerWaiting, StaysAsleepWithoutInputOrWhileTheTransitionRuns) {
     PlayerStage stage;
@@ -167,13 +168,12 @@ TEST_P(PlayerFlightEffects, SitAroundTheBirdByItsRotationAndFacing) {
     EXPECT_EQ(stage.CountCopies("watched"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Effects, PlayerFlightEffects,
-    testing::Values(FlightEffectCase{"sleep_particle", 0, 1, 5, 0, 30, 0.17f, 0, 0.8f},
-                    FlightEffectCase{"sleep_particle", 0, -1, 5, 0, -30, 0.17f, 0, 0.8f},
-                    FlightEffectCase{"sleep_particle", 120, -1, 10, 0, 90, 0.17f, 0, 0.8f},
-                    FlightEffectCase{"trail_particle", 30, 1, 3, 1.2f, 210, 0.12f, 1, 1.2f},
-                    FlightEffectCase{"trail_particle", 200, -1, 6, 1.2f, 20, 0.12f, 1, 1.2f}));
+INSTANTIATE_TEST_SUITE_P(Effects, PlayerFlightEffects,
+                         testing::Values(FlightEffectCase{"sleep_particle", 0, 1, 5, 0, 30, 0.17f, 0, 0.8f},
+                                         FlightEffectCase{"sleep_particle", 0, -1, 5, 0, -30, 0.17f, 0, 0.8f},
+                                         FlightEffectCase{"sleep_particle", 120, -1, 10, 0, 90, 0.17f, 0, 0.8f},
+                                         FlightEffectCase{"trail_particle", 30, 1, 3, 1.2f, 210, 0.12f, 1, 1.2f},
+                                         FlightEffectCase{"trail_particle", 200, -1, 6, 1.2f, 20, 0.12f, 1, 1.2f}));
 
 TEST(PlayerFlightParticles, NoTrailOnceTheBurstIsDownToOne) {
     PlayerStage stage;
@@ -290,10 +290,14 @@ TEST(PlayerRigArt, EveryAnimationAndItsShadowComeFromTheShippedSheets) {
     PlayerController& p = *rig.player;
     ShadowController& sh = *rig.shadow;
     const std::pair<const SpriteArray*, const SpriteArray*> pairs[] = {
-        {&p.sleepingAnimSprites, &sh.sleepingAnimSprites},   {&p.takingOffAnimSprites, &sh.takingOffAnimSprites},
-        {&p.flyingAnimSprites, &sh.flyingAnimSprites},       {&p.glidingAnimSprites, &sh.glidingAnimSprites},
-        {&p.twistingAnimSprites, &sh.twistingAnimSprites},   {&p.twistingLeftAnimSprites, &sh.twistingLeftAnimSprites},
-        {&p.deadAnimSprites, &sh.deadAnimSprites},           {&p.sidewayTransitionAnimSprites, &sh.sidewayTransitionAnimSprites}};
+        {&p.sleepingAnimSprites, &sh.sleepingAnimSprites},
+        {&p.takingOffAnimSprites, &sh.takingOffAnimSprites},
+        {&p.flyingAnimSprites, &sh.flyingAnimSprites},
+        {&p.glidingAnimSprites, &sh.glidingAnimSprites},
+        {&p.twistingAnimSprites, &sh.twistingAnimSprites},
+        {&p.twistingLeftAnimSprites, &sh.twistingLeftAnimSprites},
+        {&p.deadAnimSprites, &sh.deadAnimSprites},
+        {&p.sidewayTransitionAnimSprites, &sh.sidewayTransitionAnimSprites}};
     for (auto [bird, shadow] : pairs) {
         ASSERT_FALSE(bird->empty());
         EXPECT_EQ(bird->size(), shadow->size()) << bird->front()->name;

@@ -3,14 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fcntl.h>
-#include <fstream>
-#include <future>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <csignal>
+#include <fstream>
+#include <future>
+#include <thread>
 
 namespace soar {
 namespace {
@@ -19,26 +19,22 @@ namespace fs = std::filesystem;
 
 class PreferencesTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "soarloop-prefs-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         folder = pattern;
         file = folder / "prefs.json";
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         ::chmod(folder.c_str(), 0755);
         std::error_code ignored;
         fs::remove_all(folder, ignored);
     }
 
-    static void WriteText(const fs::path& path, const std::string& text)
-    {
+    static void WriteText(const fs::path& path, const std::string& text) {
         std::ofstream(path, std::ios::binary) << text;
     }
-    static std::string ReadText(const fs::path& path)
-    {
+    static std::string ReadText(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
@@ -47,16 +43,15 @@ protected:
     fs::path file;
 };
 
-TEST_F(PreferencesTest, ValuesSurviveARestart)
-{
+TEST_F(PreferencesTest, ValuesSurviveARestart) {
     {
         Preferences prefs(file);
-        EXPECT_TRUE(prefs.Load()); // first run: no file yet
+        EXPECT_TRUE(prefs.Load());  // first run: no file yet
         prefs.SetInt("highscore", 1234);
         prefs.SetInt("negative", -7);
         prefs.SetString("name", "Ann \"Ace\" \xc3\xa9");
         prefs.SetString("switched", "text first");
-        prefs.SetInt("switched", 5); // the new kind replaces the old one
+        prefs.SetInt("switched", 5);  // the new kind replaces the old one
         prefs.SetInt("gone", 1);
         prefs.DeleteKey("gone");
         ASSERT_TRUE(prefs.Save());
@@ -88,18 +83,16 @@ struct DamageCase {
 
 class DamagedPreferences : public PreferencesTest, public testing::WithParamInterface<DamageCase> {};
 
-TEST_P(DamagedPreferences, AreSetAsideAndTheBackupOrDefaultsUsed)
-{
+TEST_P(DamagedPreferences, AreSetAsideAndTheBackupOrDefaultsUsed) {
     const DamageCase& damage = GetParam();
     {
         Preferences prefs(file);
         prefs.SetInt("level", 1);
         ASSERT_TRUE(prefs.Save());
-        prefs.SetInt("level", 2); // the first save becomes the backup
+        prefs.SetInt("level", 2);  // the first save becomes the backup
         ASSERT_TRUE(prefs.Save());
     }
-    if (!damage.keepBackup)
-        fs::remove(fs::path(file.string() + ".bak"));
+    if (!damage.keepBackup) fs::remove(fs::path(file.string() + ".bak"));
     WriteText(file, damage.contents);
 
     Preferences prefs(file);
@@ -113,8 +106,7 @@ TEST_P(DamagedPreferences, AreSetAsideAndTheBackupOrDefaultsUsed)
     const std::string& line = log.Lines()[0];
     EXPECT_NE(line.find(file.string() + " is damaged"), std::string::npos) << line;
     EXPECT_NE(line.find(damage.reason), std::string::npos) << line;
-    EXPECT_NE(line.find(damage.keepBackup ? "starting from the backup" : "starting empty"), std::string::npos)
-        << line;
+    EXPECT_NE(line.find(damage.keepBackup ? "starting from the backup" : "starting empty"), std::string::npos) << line;
 
     // The next save works although the damaged file is gone.
     prefs.SetInt("level", 3);
@@ -125,14 +117,13 @@ TEST_P(DamagedPreferences, AreSetAsideAndTheBackupOrDefaultsUsed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Contents, DamagedPreferences,
-    testing::Values(DamageCase{"{\"level\": 2, \"name\": \"Ann", true, "parse error at byte"},
-        DamageCase{"{\"level\": 2, \"name\": \"Ann", false, "parse error at byte"},
-        DamageCase{"", true, "the file is empty"},
-        DamageCase{"[1, 2, 3]", true, "an array, not an object"},
-        DamageCase{"\"level\"", false, "a single value, not an object"}));
+                         testing::Values(DamageCase{"{\"level\": 2, \"name\": \"Ann", true, "parse error at byte"},
+                                         DamageCase{"{\"level\": 2, \"name\": \"Ann", false, "parse error at byte"},
+                                         DamageCase{"", true, "the file is empty"},
+                                         DamageCase{"[1, 2, 3]", true, "an array, not an object"},
+                                         DamageCase{"\"level\"", false, "a single value, not an object"}));
 
-TEST_F(PreferencesTest, EveryDamagedFileIsKept)
-{
+TEST_F(PreferencesTest, EveryDamagedFileIsKept) {
     const std::vector<std::string> damages = {"{\"first", "{\"second", "{\"third"};
     for (const std::string& damage : damages) {
         WriteText(file, damage);
@@ -147,13 +138,12 @@ TEST_F(PreferencesTest, EveryDamagedFileIsKept)
     EXPECT_FALSE(fs::exists(file));
 }
 
-TEST_F(PreferencesTest, AFileTooLargeForASaveIsSetAsideUnread)
-{
+TEST_F(PreferencesTest, AFileTooLargeForASaveIsSetAsideUnread) {
     {
         Preferences prefs(file);
         prefs.SetInt("level", 1);
         ASSERT_TRUE(prefs.Save());
-        ASSERT_TRUE(prefs.Save()); // the same save as the backup
+        ASSERT_TRUE(prefs.Save());  // the same save as the backup
     }
     // Well-formed, so only its size tells it apart from a save.
     const std::string huge = "{\"level\": 2, \"pad\": \"" + std::string(Preferences::maxFileBytes, 'x') + "\"}";
@@ -166,7 +156,8 @@ TEST_F(PreferencesTest, AFileTooLargeForASaveIsSetAsideUnread)
     EXPECT_FALSE(prefs.HasKey("pad"));
     ASSERT_EQ(log.Lines().size(), 1u);
     EXPECT_NE(log.Lines()[0].find("larger than " + std::to_string(Preferences::maxFileBytes) + " bytes"),
-        std::string::npos) << log.Lines()[0];
+              std::string::npos)
+        << log.Lines()[0];
     EXPECT_EQ(fs::file_size(file.string() + ".damaged"), huge.size());
 }
 
@@ -179,11 +170,10 @@ struct WrongKindCase {
 class WrongKindValue : public PreferencesTest, public testing::WithParamInterface<WrongKindCase> {};
 
 // One odd value must not cost the player the rest of the progress.
-TEST_P(WrongKindValue, IsDroppedAndTheOthersKept)
-{
+TEST_P(WrongKindValue, IsDroppedAndTheOthersKept) {
     const WrongKindCase& odd = GetParam();
-    const std::string contents = std::string("{\"totalDovesCollected\": 340, \"birdType\": \"owl\", \"")
-        + odd.key + "\": " + odd.value + ", \"sfxEnabled\": \"false\"}";
+    const std::string contents = std::string("{\"totalDovesCollected\": 340, \"birdType\": \"owl\", \"") + odd.key +
+                                 "\": " + odd.value + ", \"sfxEnabled\": \"false\"}";
     WriteText(file, contents);
 
     Preferences prefs(file);
@@ -197,7 +187,7 @@ TEST_P(WrongKindValue, IsDroppedAndTheOthersKept)
     const std::string& line = log.Lines()[0];
     EXPECT_NE(line.find(std::string("dropped key '") + odd.key + "'"), std::string::npos) << line;
     EXPECT_NE(line.find(odd.reason), std::string::npos) << line;
-    EXPECT_EQ(ReadText(file), contents); // not set aside: it is the save
+    EXPECT_EQ(ReadText(file), contents);  // not set aside: it is the save
     EXPECT_FALSE(fs::exists(file.string() + ".damaged"));
 
     ASSERT_TRUE(prefs.Save());
@@ -207,11 +197,11 @@ TEST_P(WrongKindValue, IsDroppedAndTheOthersKept)
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, WrongKindValue,
-    testing::Values(WrongKindCase{"bestScore", "1.5", "holds a fraction (1.5)"},
-        WrongKindCase{"musicEnabled", "false", "holds true or false (false)"},
-        WrongKindCase{"crashCount", "99999999999", "beyond an integer's range"},
-        WrongKindCase{"sessionNumber", "null", "holds null"},
-        WrongKindCase{"lastScoreSubmitted", "[1, 2]", "holds an array"}));
+                         testing::Values(WrongKindCase{"bestScore", "1.5", "holds a fraction (1.5)"},
+                                         WrongKindCase{"musicEnabled", "false", "holds true or false (false)"},
+                                         WrongKindCase{"crashCount", "99999999999", "beyond an integer's range"},
+                                         WrongKindCase{"sessionNumber", "null", "holds null"},
+                                         WrongKindCase{"lastScoreSubmitted", "[1, 2]", "holds an array"}));
 
 enum class InTheWay { Pipe, Folder, FolderAtBackup };
 
@@ -223,8 +213,7 @@ struct InTheWayCase {
 class NotAFile : public PreferencesTest, public testing::WithParamInterface<InTheWayCase> {};
 
 // Something other than a file where a save belongs neither hangs the start nor stops the saves.
-TEST_P(NotAFile, IsSetAsideAndSavesGoOn)
-{
+TEST_P(NotAFile, IsSetAsideAndSavesGoOn) {
     const InTheWay what = GetParam().what;
     {
         Preferences prefs(file);
@@ -247,8 +236,7 @@ TEST_P(NotAFile, IsSetAsideAndSavesGoOn)
     if (loading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
         // Free the stuck reader so that the test can end.
         const int writer = ::open(blocked.c_str(), O_WRONLY | O_NONBLOCK);
-        if (writer >= 0)
-            ::close(writer);
+        if (writer >= 0) ::close(writer);
         loading.wait();
         FAIL() << "loading waited on the pipe";
     }
@@ -256,7 +244,7 @@ TEST_P(NotAFile, IsSetAsideAndSavesGoOn)
     EXPECT_EQ(prefs.GetInt("level"), 1);
     const fs::path aside = blocked.string() + ".damaged";
     if (what == InTheWay::FolderAtBackup) {
-        EXPECT_TRUE(loaded); // the save itself is good; the backup is only needed later
+        EXPECT_TRUE(loaded);  // the save itself is good; the backup is only needed later
     } else {
         EXPECT_FALSE(loaded);
         ASSERT_EQ(log.Lines().size(), 1u);
@@ -272,16 +260,14 @@ TEST_P(NotAFile, IsSetAsideAndSavesGoOn)
     Preferences restarted(file);
     EXPECT_TRUE(restarted.Load());
     EXPECT_EQ(restarted.GetInt("level"), 3);
-    if (what == InTheWay::Pipe)
-        EXPECT_TRUE(fs::is_fifo(aside));
-    else
-        EXPECT_EQ(ReadText(aside / "keep.txt"), "someone's notes");
+    if (what == InTheWay::Pipe) EXPECT_TRUE(fs::is_fifo(aside));
+    else EXPECT_EQ(ReadText(aside / "keep.txt"), "someone's notes");
 }
 
 INSTANTIATE_TEST_SUITE_P(Things, NotAFile,
-    testing::Values(InTheWayCase{"Pipe", InTheWay::Pipe}, InTheWayCase{"Folder", InTheWay::Folder},
-        InTheWayCase{"FolderAtBackup", InTheWay::FolderAtBackup}),
-    [](const testing::TestParamInfo<InTheWayCase>& info) { return std::string(info.param.name); });
+                         testing::Values(InTheWayCase{"Pipe", InTheWay::Pipe}, InTheWayCase{"Folder", InTheWay::Folder},
+                                         InTheWayCase{"FolderAtBackup", InTheWay::FolderAtBackup}),
+                         [](const testing::TestParamInfo<InTheWayCase>& info) { return std::string(info.param.name); });
 
 enum class Unreadable { SaveDenied, SaveLinkLoop, BackupDeniedSaveMissing };
 
@@ -295,8 +281,7 @@ class UnreadablePreferences : public PreferencesTest, public testing::WithParamI
 
 // Root reads every file, so the lack of permission is injected at the open;
 // a link that points at itself fails for every user.
-TEST_P(UnreadablePreferences, AreNeverSavedOver)
-{
+TEST_P(UnreadablePreferences, AreNeverSavedOver) {
     const UnreadableCase& unreadable = GetParam();
     const fs::path backup = file.string() + ".bak";
     {
@@ -305,8 +290,7 @@ TEST_P(UnreadablePreferences, AreNeverSavedOver)
         ASSERT_TRUE(prefs.Save());
         ASSERT_TRUE(prefs.Save());
     }
-    if (!unreadable.keepBackup)
-        fs::remove(backup);
+    if (!unreadable.keepBackup) fs::remove(backup);
     fs::path denied;
     if (unreadable.how == Unreadable::SaveDenied) {
         denied = file;
@@ -342,22 +326,22 @@ TEST_P(UnreadablePreferences, AreNeverSavedOver)
         prefs.SetInt("bestScore", score);
         EXPECT_FALSE(prefs.Save());
     }
-    EXPECT_EQ(prefs.GetInt("bestScore"), 140); // play goes on in memory
+    EXPECT_EQ(prefs.GetInt("bestScore"), 140);  // play goes on in memory
     ASSERT_EQ(log.Lines().size(), 1u) << "said once, at the start";
     EXPECT_NE(log.Lines()[0].find("cannot read"), std::string::npos) << log.Lines()[0];
     EXPECT_NE(log.Lines()[0].find("saving nothing"), std::string::npos) << log.Lines()[0];
     EXPECT_EQ(snapshot(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, UnreadablePreferences,
+INSTANTIATE_TEST_SUITE_P(
+    Ways, UnreadablePreferences,
     testing::Values(UnreadableCase{"SaveDeniedWithBackup", Unreadable::SaveDenied, true},
-        UnreadableCase{"SaveDeniedAlone", Unreadable::SaveDenied, false},
-        UnreadableCase{"SaveIsALinkLoop", Unreadable::SaveLinkLoop, false},
-        UnreadableCase{"BackupDeniedAndSaveMissing", Unreadable::BackupDeniedSaveMissing, true}),
+                    UnreadableCase{"SaveDeniedAlone", Unreadable::SaveDenied, false},
+                    UnreadableCase{"SaveIsALinkLoop", Unreadable::SaveLinkLoop, false},
+                    UnreadableCase{"BackupDeniedAndSaveMissing", Unreadable::BackupDeniedSaveMissing, true}),
     [](const testing::TestParamInfo<UnreadableCase>& info) { return std::string(info.param.name); });
 
-TEST_F(PreferencesTest, ALinkPlantedWhereTheTemporaryFileWasIsNotFollowed)
-{
+TEST_F(PreferencesTest, ALinkPlantedWhereTheTemporaryFileWasIsNotFollowed) {
     const fs::path precious = folder / "precious.txt";
     WriteText(precious, "not a save");
     fs::create_symlink(precious, file.string() + ".tmp");
@@ -374,8 +358,7 @@ TEST_F(PreferencesTest, ALinkPlantedWhereTheTemporaryFileWasIsNotFollowed)
     EXPECT_EQ(restarted.GetInt("bestScore"), 9);
 }
 
-TEST_F(PreferencesTest, ASecondCopyOnTheSameFolderReadsButDoesNotSave)
-{
+TEST_F(PreferencesTest, ASecondCopyOnTheSameFolderReadsButDoesNotSave) {
     {
         Preferences prefs(file);
         prefs.SetInt("bestScore", 50);
@@ -403,8 +386,7 @@ TEST_F(PreferencesTest, ASecondCopyOnTheSameFolderReadsButDoesNotSave)
     EXPECT_EQ(reader.GetInt("bestScore"), 70);
 }
 
-TEST_F(PreferencesTest, TheNextCopyOfTheGameSavesOnceTheFirstHasEnded)
-{
+TEST_F(PreferencesTest, TheNextCopyOfTheGameSavesOnceTheFirstHasEnded) {
     {
         Preferences first(file);
         ASSERT_TRUE(first.Load());
@@ -418,8 +400,7 @@ TEST_F(PreferencesTest, TheNextCopyOfTheGameSavesOnceTheFirstHasEnded)
     EXPECT_TRUE(next.Save());
 }
 
-TEST_F(PreferencesTest, AMissingFileFallsBackToItsBackup)
-{
+TEST_F(PreferencesTest, AMissingFileFallsBackToItsBackup) {
     {
         Preferences prefs(file);
         prefs.SetString("bird", "owl");
@@ -444,12 +425,10 @@ struct UnwritableCase {
 
 class UnwritablePreferences : public PreferencesTest, public testing::WithParamInterface<UnwritableCase> {};
 
-TEST_P(UnwritablePreferences, SaveFailsLogsAndKeepsTheStore)
-{
+TEST_P(UnwritablePreferences, SaveFailsLogsAndKeepsTheStore) {
     fs::path target;
     if (GetParam().needsNonRoot) {
-        if (::geteuid() == 0)
-            GTEST_SKIP() << "root writes into read-only folders";
+        if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
         fs::create_directory(folder / "locked");
         ::chmod((folder / "locked").c_str(), 0555);
         target = folder / "locked" / "prefs.json";
@@ -473,22 +452,22 @@ TEST_P(UnwritablePreferences, SaveFailsLogsAndKeepsTheStore)
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, UnwritablePreferences,
-    testing::Values(UnwritableCase{"FolderIsAFile", false}, UnwritableCase{"ReadOnlyFolder", true}),
-    [](const testing::TestParamInfo<UnwritableCase>& info) { return std::string(info.param.name); });
+                         testing::Values(UnwritableCase{"FolderIsAFile", false},
+                                         UnwritableCase{"ReadOnlyFolder", true}),
+                         [](const testing::TestParamInfo<UnwritableCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The payload's length and letters follow from the count, so a file that
 // mixed two saves would not match.
-std::string Payload(int count)
-{
+std::string Payload(int count) {
     std::string payload;
     const int length = (count % 400) * 25;
-    for (int i = 0; i < length; ++i)
-        payload += char('a' + (count + i) % 26);
+    for (int i = 0; i < length; ++i) payload += char('a' + (count + i) % 26);
     return payload;
 }
 
-[[noreturn]] void SaveForever(const fs::path& file, int readyPipe)
-{
+[[noreturn]] void SaveForever(const fs::path& file, int readyPipe) {
     Preferences prefs(file);
     prefs.Load();
     int count = prefs.GetInt("count");
@@ -503,8 +482,7 @@ std::string Payload(int count)
     }
 }
 
-TEST_F(PreferencesTest, AKilledSaveLeavesACompleteSave)
-{
+TEST_F(PreferencesTest, AKilledSaveLeavesACompleteSave) {
     int lastCount = 0;
     for (int killAfterMs : {0, 3, 10, 25, 60, 1, 40}) {
         int ready[2];
@@ -517,7 +495,7 @@ TEST_F(PreferencesTest, AKilledSaveLeavesACompleteSave)
         }
         ::close(ready[1]);
         char byte = 0;
-        const bool saved = ::read(ready[0], &byte, 1) == 1; // at least one save is complete
+        const bool saved = ::read(ready[0], &byte, 1) == 1;  // at least one save is complete
         ::close(ready[0]);
         std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs));
         ::kill(child, SIGKILL);
@@ -529,8 +507,7 @@ TEST_F(PreferencesTest, AKilledSaveLeavesACompleteSave)
         Preferences prefs(file);
         Log::Capture log;
         EXPECT_TRUE(prefs.Load()) << "killed after " << killAfterMs << " ms";
-        for (const std::string& line : log.Lines())
-            EXPECT_EQ(line.find("damaged"), std::string::npos) << line;
+        for (const std::string& line : log.Lines()) EXPECT_EQ(line.find("damaged"), std::string::npos) << line;
         const int count = prefs.GetInt("count");
         EXPECT_GE(count, lastCount + 1) << "the load went back before a save the child reported";
         EXPECT_EQ(prefs.GetString("payload"), Payload(count)) << "count " << count;
@@ -539,8 +516,7 @@ TEST_F(PreferencesTest, AKilledSaveLeavesACompleteSave)
 }
 
 // The game's real second copy is another process.
-TEST_F(PreferencesTest, ACopyRunningInAnotherProcessKeepsThisOneFromSaving)
-{
+TEST_F(PreferencesTest, ACopyRunningInAnotherProcessKeepsThisOneFromSaving) {
     int ready[2];
     int finish[2];
     ASSERT_EQ(::pipe(ready), 0);
@@ -555,9 +531,8 @@ TEST_F(PreferencesTest, ACopyRunningInAnotherProcessKeepsThisOneFromSaving)
         prefs.SetInt("bestScore", 11);
         const bool saved = prefs.Save();
         char byte = saved ? 's' : 'f';
-        if (::write(ready[1], &byte, 1) != 1)
-            ::_exit(2);
-        ::read(finish[0], &byte, 1); // holds the folder until the parent is done
+        if (::write(ready[1], &byte, 1) != 1) ::_exit(2);
+        ::read(finish[0], &byte, 1);  // holds the folder until the parent is done
         ::_exit(0);
     }
     ::close(ready[1]);
@@ -587,5 +562,5 @@ TEST_F(PreferencesTest, ACopyRunningInAnotherProcessKeepsThisOneFromSaving)
     EXPECT_FALSE(after.ReadOnly()) << "the lock ends with the copy that held it";
 }
 
-} // namespace
-} // namespace soar
+}  // namespace
+}  // namespace soar

@@ -48,8 +48,8 @@ TEST(ProcessOrder, OneFrameRunsEachHookInCreationOrder) {
     EXPECT_EQ(log, (Log{"a:Awake", "b:Awake", "c:Awake"})) << "the builder's objects wake when the scene is made";
     log.clear();
     game.Step();
-    EXPECT_EQ(log, (Log{"a:Start", "b:Start", "c:Start", "a:FixedUpdate", "b:FixedUpdate", "c:FixedUpdate",
-                        "a:Update", "b:Update", "c:Update"}));
+    EXPECT_EQ(log, (Log{"a:Start", "b:Start", "c:Start", "a:FixedUpdate", "b:FixedUpdate", "c:FixedUpdate", "a:Update",
+                        "b:Update", "c:Update"}));
 }
 
 TEST(ProcessOrder, SixtyFramesMakeFiftyStepsAndSixtyUpdates) {
@@ -128,8 +128,8 @@ TEST(HookRules, ObjectMadeInAHookWakesAtTheFrameEndAndJoinsTheNextFrame) {
     });
     log.clear();
     game.Step();
-    EXPECT_EQ(log, (Log{"after:Start", "after:FixedUpdate", "actor:Update", "actor:acted", "after:Update",
-                        "made:Awake"}));
+    EXPECT_EQ(log,
+              (Log{"after:Start", "after:FixedUpdate", "actor:Update", "actor:acted", "after:Update", "made:Awake"}));
     log.clear();
     game.Step();
     EXPECT_EQ(log, (Log{"made:Start", "after:FixedUpdate", "made:FixedUpdate", "actor:Update", "after:Update",
@@ -164,8 +164,8 @@ TEST(HookRules, SceneLoadedInAHookWaitsForTheFrameEnd) {
     game.runtime->RegisterScene("Other", [&](Scene& s) { Record(s, "new", log); });
     log.clear();
     game.Step();
-    EXPECT_EQ(log, (Log{"old:Start", "old:FixedUpdate", "actor:Update", "actor:acted", "old:Update",
-                        "old:OnDestroy", "new:Awake"}))
+    EXPECT_EQ(log, (Log{"old:Start", "old:FixedUpdate", "actor:Update", "actor:acted", "old:Update", "old:OnDestroy",
+                        "new:Awake"}))
         << "the frame finishes in the old scene, which ends before the new one wakes";
     EXPECT_EQ(game.scene().name(), "Other");
 }

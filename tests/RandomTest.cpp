@@ -9,8 +9,7 @@
 namespace soar {
 namespace {
 
-std::vector<float> Draw(std::uint64_t seed)
-{
+std::vector<float> Draw(std::uint64_t seed) {
     Random::Seed(seed);
     std::vector<float> draws;
     for (int i = 0; i < 200; ++i) {
@@ -20,26 +19,22 @@ std::vector<float> Draw(std::uint64_t seed)
     return draws;
 }
 
-TEST(Random, TheSameSeedReplaysTheSameSequence)
-{
+TEST(Random, TheSameSeedReplaysTheSameSequence) {
     const std::vector<float> first = Draw(20240611);
     EXPECT_EQ(Draw(20240611), first);
     EXPECT_NE(Draw(20240612), first);
     EXPECT_EQ(Random::CurrentSeed(), 20240612u);
 }
 
-TEST(Random, FollowsTheStandardEngineOnEveryPlatform)
-{
+TEST(Random, FollowsTheStandardEngineOnEveryPlatform) {
     // The C++ standard fixes the 10000th output of mt19937_64 seeded with 5489.
     const std::uint64_t tenThousandth = 9981545732273789042ull;
     Random::Seed(5489);
-    for (int i = 0; i < 9999; ++i)
-        Random::Value();
+    for (int i = 0; i < 9999; ++i) Random::Value();
     EXPECT_EQ(Random::Value(), float(tenThousandth >> 40) / float((1 << 24) - 1));
 }
 
-TEST(Random, ValueStaysInTheUnitIntervalAndSpreadsEvenly)
-{
+TEST(Random, ValueStaysInTheUnitIntervalAndSpreadsEvenly) {
     Random::Seed(7);
     int buckets[10] = {};
     const int draws = 100000;
@@ -62,18 +57,15 @@ struct RangeCase {
 
 class RandomRange : public testing::TestWithParam<RangeCase> {};
 
-TEST_P(RandomRange, StaysWithinItsBoundsAndReachesBothEnds)
-{
+TEST_P(RandomRange, StaysWithinItsBoundsAndReachesBothEnds) {
     const auto [min, max] = GetParam();
     Random::Seed(99);
     std::set<int> seen;
     for (int i = 0; i < 5000; ++i) {
         const int value = Random::Range(min, max);
         ASSERT_GE(value, min);
-        if (max > min)
-            ASSERT_LT(value, max);
-        else
-            ASSERT_EQ(value, min);
+        if (max > min) ASSERT_LT(value, max);
+        else ASSERT_EQ(value, min);
         seen.insert(value);
     }
     if (max > min && std::int64_t(max) - min <= 50) {
@@ -84,8 +76,8 @@ TEST_P(RandomRange, StaysWithinItsBoundsAndReachesBothEnds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Bounds, RandomRange,
-    testing::Values(RangeCase{0, 6}, RangeCase{-5, 5}, RangeCase{3, 4}, RangeCase{5, 5}, RangeCase{7, 2},
-        RangeCase{INT_MIN, INT_MAX}, RangeCase{-2, 48}));
+                         testing::Values(RangeCase{0, 6}, RangeCase{-5, 5}, RangeCase{3, 4}, RangeCase{5, 5},
+                                         RangeCase{7, 2}, RangeCase{INT_MIN, INT_MAX}, RangeCase{-2, 48}));
 
-} // namespace
-} // namespace soar
+}  // namespace
+}  // namespace soar

@@ -130,7 +130,8 @@ TEST(Physics, NoticesAboutCollidersRemovedInAnEarlierNoticeAreDropped) {
         ball = &b.AddBehaviour<RemovingProbe>();
         ball->removeOnHit = true;
         // The ball lands on the seam of two floors, so one step brings two contacts.
-        for (float x : {-0.5f, 0.5f}) floors.push_back(&Block(s, "floor", {x, 0}, {1, 0.1f}).AddBehaviour<RemovingProbe>());
+        for (float x : {-0.5f, 0.5f})
+            floors.push_back(&Block(s, "floor", {x, 0}, {1, 0.1f}).AddBehaviour<RemovingProbe>());
     });
     game.Step(60);
     EXPECT_EQ(ball->notices, 1);

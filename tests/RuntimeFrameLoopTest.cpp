@@ -171,8 +171,8 @@ TEST(Routines, ARoutineMayStartOthersWhileItRuns) {
     s.StartRoutine(&owner, outer());
     game.Step(4);
     EXPECT_EQ(std::count(events.begin(), events.end(), "outer"), 1);
-    EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const std::string& e) { return e.rfind("inner", 0) == 0; }),
-              8);
+    EXPECT_EQ(
+        std::count_if(events.begin(), events.end(), [](const std::string& e) { return e.rfind("inner", 0) == 0; }), 8);
 }
 
 }  // namespace

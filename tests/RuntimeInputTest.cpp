@@ -27,10 +27,11 @@ struct InputWatcher : BehaviourOf<InputWatcher> {
 // A tap quicker than a frame (a touchpad's tap-to-click, say) still counts as held for one frame.
 TEST(Headless, APressAndReleaseWithinOneFrameIsHeldForThatFrame) {
     std::string error;
-    auto script = InputScript::Parse("10 touch down 0 75% 50%\n10 touch up 0\n"
-                                     "20 key down Right\n20 key up Right\n"
-                                     "30 mouse down 10 10\n30 mouse up\n",
-                                     error);
+    auto script = InputScript::Parse(
+        "10 touch down 0 75% 50%\n10 touch up 0\n"
+        "20 key down Right\n20 key up Right\n"
+        "30 mouse down 10 10\n30 mouse up\n",
+        error);
     ASSERT_TRUE(script) << error;
     InputWatcher* watcher = nullptr;
     HeadlessGame game([&](Scene& s) { watcher = &s.CreateObject("w").AddBehaviour<InputWatcher>(); });
@@ -107,7 +108,8 @@ struct StepWatcher : BehaviourOf<StepWatcher> {
         if (in.GetKey(Key::Right)) ++keySteps;
         bool down = false, began = false;
         for (const Touch& t : in.touches()) {
-            down = down || t.phase == TouchPhase::Began || t.phase == TouchPhase::Stationary || t.phase == TouchPhase::Moved;
+            down = down || t.phase == TouchPhase::Began || t.phase == TouchPhase::Stationary ||
+                   t.phase == TouchPhase::Moved;
             began = began || t.phase == TouchPhase::Began;
         }
         touchSteps += down;
@@ -124,7 +126,8 @@ TEST_P(OneFrameTaps, AreSeenByAPhysicsStep) {
     auto [press, frame] = GetParam();
     std::string text = press;
     for (auto [key, value] : {std::pair{"%d", frame}, std::pair{"%e", frame + 1}})
-        for (auto at = text.find(key); at != std::string::npos; at = text.find(key)) text.replace(at, 2, std::to_string(value));
+        for (auto at = text.find(key); at != std::string::npos; at = text.find(key))
+            text.replace(at, 2, std::to_string(value));
     std::string error;
     auto script = InputScript::Parse(text, error);
     ASSERT_TRUE(script) << error;
@@ -197,9 +200,10 @@ TEST(InputSources, AddUp) {
 // A script's first finger is the primary pointer, as on a phone; a second finger does not take over.
 TEST(Headless, AScriptedTouchDrivesThePrimaryPointer) {
     std::string error;
-    auto script = InputScript::Parse("10 touch down 4 25% 50%\n12 touch down 5 75% 50%\n13 touch move 5 80% 50%\n"
-                                     "14 touch move 4 30% 50%\n16 touch up 4\n17 touch up 5\n",
-                                     error);
+    auto script = InputScript::Parse(
+        "10 touch down 4 25% 50%\n12 touch down 5 75% 50%\n13 touch move 5 80% 50%\n"
+        "14 touch move 4 30% 50%\n16 touch up 4\n17 touch up 5\n",
+        error);
     ASSERT_TRUE(script) << error;
     HeadlessGame game;
     game.runtime->SetInputScript(*script);
@@ -242,8 +246,9 @@ TEST_P(ScriptPoints, LandThroughTheLetterbox) {
     rt.ApplySceneChange();
     std::string mid = std::to_string(c.width / 2) + " " + std::to_string(c.height / 2);
     std::string error;
-    auto script = InputScript::Parse("2 mouse down " + mid + "\n3 mouse up\n4 touch down 1 50% 50%\n"
-                                     "5 touch up 1\n6 mouse down 0 0\n",
+    auto script = InputScript::Parse("2 mouse down " + mid +
+                                         "\n3 mouse up\n4 touch down 1 50% 50%\n"
+                                         "5 touch up 1\n6 mouse down 0 0\n",
                                      error);
     ASSERT_TRUE(script) << error;
     rt.SetInputScript(*script);

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fcntl.h>
+#include <csignal>
 
 #include "ScoreTestSupport.h"
 
@@ -28,16 +28,18 @@ protected:
         std::string error;
         ASSERT_TRUE(codec.Configure(s, error)) << error;
     }
-    int Post(const std::string& path, const std::string& form, const char* from = "127.0.0.1", std::string* body = nullptr) {
+    int Post(const std::string& path, const std::string& form, const char* from = "127.0.0.1",
+             std::string* body = nullptr) {
         return test::RawRequest(server->port(), test::FormPost(path, form), from, body);
     }
     int SubmitPayload(const std::string& plain) {
-        return Post("/php/submit_score.php", "data_string=" + codec.encryptString(codec.arKey, plain) + "&time_based=0");
+        return Post("/php/submit_score.php",
+                    "data_string=" + codec.encryptString(codec.arKey, plain) + "&time_based=0");
     }
     std::string Table(int minRank = 1) {
         std::string body;
-        EXPECT_EQ(Post("/php/retrieve_scores.php", "game_name=soarloop&min_rank=" + std::to_string(minRank) + "&time_based=0",
-                       "127.0.0.1", &body),
+        EXPECT_EQ(Post("/php/retrieve_scores.php",
+                       "game_name=soarloop&min_rank=" + std::to_string(minRank) + "&time_based=0", "127.0.0.1", &body),
                   200);
         return body;
     }
@@ -52,7 +54,7 @@ TEST_P(ScoreServerTest, KeepsTheBestPerNameThroughTheRealClient) {
     HighScore& hs = game.client();
     // Equal scores rank by who reached them first; a lower score later changes nothing.
     const std::vector<std::pair<std::string, int>> sent{{"Robin", 120}, {"wren", 250}, {"kite", 250}, {"robin", 90},
-                                                        {"robin", 250}, {"", 5}, {"swift", 300}};
+                                                        {"robin", 250}, {"", 5},       {"swift", 300}};
     for (auto& [name, score] : sent) {
         hs.SendScore(name, score, 0);
         game.FramesUntil([&] { return hs.isSubmitted; });
@@ -63,8 +65,9 @@ TEST_P(ScoreServerTest, KeepsTheBestPerNameThroughTheRealClient) {
     hs.Retrieve(1);
     game.FramesUntil([&] { return hs.isLoaded; });
     ASSERT_TRUE(hs.isLoaded);
-    EXPECT_EQ(hs.highScores, (std::vector<HighScore::Score>{
-                                 {"swift", 300, 1}, {"wren", 250, 2}, {"kite", 250, 3}, {"robin", 250, 4}, {"", 5, 5}}));
+    EXPECT_EQ(hs.highScores,
+              (std::vector<HighScore::Score>{
+                  {"swift", 300, 1}, {"wren", 250, 2}, {"kite", 250, 3}, {"robin", 250, 4}, {"", 5, 5}}));
 
     // Through the game's own gate: the save's last submitted score decides what goes out.
     hs.isSubmitted = false;
@@ -77,7 +80,8 @@ TEST_P(ScoreServerTest, KeepsTheBestPerNameThroughTheRealClient) {
 }
 
 TEST_P(ScoreServerTest, AnswersTenRanksFromMinRank) {
-    for (int i = 0; i < 25; ++i) ASSERT_EQ(SubmitPayload(std::to_string(1000 - i) + "_soarloop_p" + std::to_string(i)), 200);
+    for (int i = 0; i < 25; ++i)
+        ASSERT_EQ(SubmitPayload(std::to_string(1000 - i) + "_soarloop_p" + std::to_string(i)), 200);
     auto page = HighScore::ParseScoreData(Table(11));
     ASSERT_TRUE(page);
     ASSERT_EQ(page->size(), 10u);
@@ -96,12 +100,13 @@ TEST_P(ScoreServerTest, RefusesWhatIsNotAScoreAndSurvivesSqlInEveryField) {
     std::string escaped;
     for (char c : sql) escaped += (c == ' ' ? std::string("+") : c == ';' ? std::string("%3B") : std::string(1, c));
     // Payloads that do not unscramble into a score, this game's name and an allowed name.
-    for (const std::string& plain : std::vector<std::string>{"50_soarloop_a b", "50_other_abc", "-5_soarloop_abc", "050_soarloop_abc", "99999999999_soarloop_abc",
-          "50_soarloop_abcdefghijklm", "50_soarloop_n", "50_soarloopabc", "soarloop_abc", "50_soarloop_" + sql})
+    for (const std::string& plain : std::vector<std::string>{
+             "50_soarloop_a b", "50_other_abc", "-5_soarloop_abc", "050_soarloop_abc", "99999999999_soarloop_abc",
+             "50_soarloop_abcdefghijklm", "50_soarloop_n", "50_soarloopabc", "soarloop_abc", "50_soarloop_" + sql})
         EXPECT_EQ(SubmitPayload(plain), 400) << plain;
     EXPECT_EQ(Post("/php/submit_score.php", "data_string=" + escaped), 400);
-    EXPECT_EQ(Post("/php/submit_score.php", "data_string=" + codec.encryptString(codec.arKey, "60_soarloop_ok") +
-                                                "&time_based=" + escaped),
+    EXPECT_EQ(Post("/php/submit_score.php",
+                   "data_string=" + codec.encryptString(codec.arKey, "60_soarloop_ok") + "&time_based=" + escaped),
               200);
     EXPECT_EQ(Post("/php/submit_score.php", "nothing=here"), 400);
     EXPECT_EQ(Post("/php/retrieve_scores.php", "game_name=" + escaped + "&min_rank=1"), 400);
@@ -119,14 +124,18 @@ TEST_P(ScoreServerTest, SurvivesGarbageOversizedAndMalformedRequests) {
     std::string junk;
     for (int i = 0; i < 3000; ++i) junk += static_cast<char>((i * 7919) % 256);
     EXPECT_EQ(test::RawRequest(port, junk), 400);
-    EXPECT_EQ(test::RawRequest(port, "POST /php/submit_score.php HTTP/1.1\r\nContent-Length: 99999999\r\n\r\nabc"), 413);
-    EXPECT_EQ(test::RawRequest(port, test::FormPost("/php/submit_score.php", "data_string=" + std::string(1 << 20, 'a'))), 413);
+    EXPECT_EQ(test::RawRequest(port, "POST /php/submit_score.php HTTP/1.1\r\nContent-Length: 99999999\r\n\r\nabc"),
+              413);
+    EXPECT_EQ(
+        test::RawRequest(port, test::FormPost("/php/submit_score.php", "data_string=" + std::string(1 << 20, 'a'))),
+        413);
     int negative = test::RawRequest(port, "POST /php/submit_score.php HTTP/1.1\r\nContent-Length: -4\r\n\r\n");
     EXPECT_TRUE(negative == 400 || negative == 413) << negative;
     EXPECT_EQ(test::RawRequest(port, "GET /php/retrieve_scores.php HTTP/1.1\r\nConnection: close\r\n\r\n"), 404);
     EXPECT_EQ(test::RawRequest(port, test::FormPost("/php/submit_score.php", "data_string=%ZZ%00&&&==")), 400);
     EXPECT_EQ(test::RawRequest(port, std::string("POST /php/submit_score.php HTTP/1.1\r\nHost: x\r\n") +
-                                         std::string(20000, 'h') + ": y\r\n\r\n"), 400);
+                                         std::string(20000, 'h') + ": y\r\n\r\n"),
+              400);
     // Still serving.
     ASSERT_EQ(SubmitPayload("7_soarloop_after"), 200);
     EXPECT_EQ(Table(), "result=1_7_after");
@@ -142,7 +151,8 @@ TEST_P(ScoreServerTest, RefusesAFloodFromOneAddressAndServesOthers) {
     EXPECT_GT(refused, 0);
     EXPECT_GE(served, static_cast<int>(limits.burst));
     EXPECT_EQ(Post("/php/retrieve_scores.php", "game_name=soarloop&min_rank=1", "127.0.0.2"), 200);
-    EXPECT_EQ(Post("/php/submit_score.php", "data_string=" + codec.encryptString(codec.arKey, "3_soarloop_other"), "127.0.0.3"),
+    EXPECT_EQ(Post("/php/submit_score.php", "data_string=" + codec.encryptString(codec.arKey, "3_soarloop_other"),
+                   "127.0.0.3"),
               200);
 }
 
@@ -173,13 +183,14 @@ TEST_P(DecodePayload, AcceptsOnlyScoreGameAndName) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Payloads, DecodePayload,
+INSTANTIATE_TEST_SUITE_P(
+    Payloads, DecodePayload,
     testing::Values(DecodeCase{"250_soarloop_abc", true, 250, "abc"}, DecodeCase{"0_soarloop_", true, 0, ""},
-        DecodeCase{"2147483647_soarloop_abcdefghijkl", true, 2147483647, "abcdefghijkl"},
-        DecodeCase{"5_soarloop_r2d2", true, 5, "r2d2"}, DecodeCase{"5_soarloop_a_b", false, 0, ""},
-        DecodeCase{"5_soarloop_a.b", false, 0, ""}, DecodeCase{"2147483648_soarloop_a", false, 0, ""},
-        DecodeCase{"+5_soarloop_a", false, 0, ""}, DecodeCase{"5_soarloo_abc", false, 0, ""},
-        DecodeCase{"_soarloop_abc", false, 0, ""}, DecodeCase{"", false, 0, ""}));
+                    DecodeCase{"2147483647_soarloop_abcdefghijkl", true, 2147483647, "abcdefghijkl"},
+                    DecodeCase{"5_soarloop_r2d2", true, 5, "r2d2"}, DecodeCase{"5_soarloop_a_b", false, 0, ""},
+                    DecodeCase{"5_soarloop_a.b", false, 0, ""}, DecodeCase{"2147483648_soarloop_a", false, 0, ""},
+                    DecodeCase{"+5_soarloop_a", false, 0, ""}, DecodeCase{"5_soarloo_abc", false, 0, ""},
+                    DecodeCase{"_soarloop_abc", false, 0, ""}, DecodeCase{"", false, 0, ""}));
 
 // The real programs: the server binary and the game's operator commands.
 struct Program {
@@ -307,7 +318,8 @@ TEST(ScoresServerProgram, HelpTellsHowToStartAndPointTheGame) {
     Program bad = RunProgram(std::string(SOARLOOP_SCORES_BINARY) + " --listen nowhere");
     EXPECT_EQ(bad.status, 2);
     EXPECT_EQ(std::count(bad.out.begin(), bad.out.end(), '\n'), 1);
-    Program badDb = RunProgram(std::string(SOARLOOP_SCORES_BINARY) + " --listen 127.0.0.1:0 --db /nonexistent/dir/x.db");
+    Program badDb =
+        RunProgram(std::string(SOARLOOP_SCORES_BINARY) + " --listen 127.0.0.1:0 --db /nonexistent/dir/x.db");
     EXPECT_EQ(badDb.status, 1);
 }
 

@@ -4,17 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <netinet/in.h>
-#include <pwd.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 #include "ScoreServer.h"
 #include "TestSupport.h"
@@ -61,7 +61,8 @@ public:
         while (!done() && std::chrono::steady_clock::now() < until) {
             auto start = std::chrono::steady_clock::now();
             runtime->Frame(0.02);
-            longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            longest =
+                std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return longest;
@@ -116,7 +117,8 @@ inline int RawRequest(int port, const std::string& raw, const char* from = "127.
         auto head = answer.find("\r\n\r\n");
         if (want == std::string::npos && head != std::string::npos) {
             auto at = answer.find("Content-Length: ");
-            want = head + 4 + (at != std::string::npos && at < head ? std::strtoul(answer.c_str() + at + 16, nullptr, 10) : 0);
+            want = head + 4 +
+                   (at != std::string::npos && at < head ? std::strtoul(answer.c_str() + at + 16, nullptr, 10) : 0);
         }
     }
     ::close(fd);
@@ -129,7 +131,8 @@ inline int RawRequest(int port, const std::string& raw, const char* from = "127.
 }
 
 inline std::string FormPost(const std::string& path, const std::string& form) {
-    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+    return "POST " + path +
+           " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
            "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
            std::to_string(form.size()) + "\r\n\r\n" + form;
 }
@@ -164,8 +167,8 @@ public:
         }
         ctl_ = as + bin + "/pg_ctl -D " + dir_ + "/data";
         int port = FreePort();
-        std::string init = as + bin + "/initdb -D " + dir_ + "/data -U soarloop --auth=trust --no-sync >" + dir_ +
-                           "/initdb.log 2>&1";
+        std::string init =
+            as + bin + "/initdb -D " + dir_ + "/data -U soarloop --auth=trust --no-sync >" + dir_ + "/initdb.log 2>&1";
         if (std::system(init.c_str()) != 0) return why = "initdb failed (see " + dir_ + "/initdb.log)", false;
         std::string start = ctl_ + " -l " + dir_ + "/server.log -w -t 60 -o \"-c listen_addresses='' -k " + dir_ +
                             " -p " + std::to_string(port) + " -c fsync=off\" start >/dev/null 2>&1";

@@ -204,8 +204,7 @@ TEST(SceneFlow, SplashTapDuringItsOpeningFadeLeavesWithoutACover) {
     bool covered = false;
     int frames = game.FramesUntil([&] {
         if (game.scene() != "Splash") return true;
-        for (const Sprite* s : t->inSprites)
-            covered = covered || t->tiles.front()->renderer()->sprite == s;
+        for (const Sprite* s : t->inSprites) covered = covered || t->tiles.front()->renderer()->sprite == s;
         return false;
     });
     EXPECT_GT(frames, 0);
@@ -267,10 +266,11 @@ TEST_P(SplashSounds, PlayOnTheirTimesAndOnlyWithEffectsOn) {
 }
 
 // Chirps after 0.15 s and 0.95 s, the thud at 1.75 s, the logo's sound at 2.25 s.
-INSTANTIATE_TEST_SUITE_P(Times, SplashSounds,
-                         testing::Values(SoundCase{true, 5, 0, 0, false, false}, SoundCase{true, 20, 1, 1, false, false},
-                                         SoundCase{true, 60, 2, 2, false, false}, SoundCase{true, 110, 3, 2, true, false},
-                                         SoundCase{true, 140, 4, 2, true, true}, SoundCase{false, 140, 0, 2, true, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Times, SplashSounds,
+    testing::Values(SoundCase{true, 5, 0, 0, false, false}, SoundCase{true, 20, 1, 1, false, false},
+                    SoundCase{true, 60, 2, 2, false, false}, SoundCase{true, 110, 3, 2, true, false},
+                    SoundCase{true, 140, 4, 2, true, true}, SoundCase{false, 140, 0, 2, true, true}));
 
 TEST(SceneFlow, SplashShowsTheBadgeThenTheDust) {
     Game game("Splash");
@@ -605,25 +605,25 @@ INSTANTIATE_TEST_SUITE_P(EveryFrameOfTheCycle, ButtonQuickClick,
 TEST(EndToEnd, IntroSplashTitleRunPauseRestartExit) {
     test::TempDir dir;
     // Intro 3 s + cover, splash 3.8 s + cover: the title shows from about frame 460.
-    std::ofstream(dir.path() / "play.txt") << "520 key tap Enter\n"   // title -> level (its focus starts on play)
-                                              "640 key tap Back\n"    // pause before the take-off
+    std::ofstream(dir.path() / "play.txt") << "520 key tap Enter\n"  // title -> level (its focus starts on play)
+                                              "640 key tap Back\n"  // pause before the take-off
                                               "650 key down Right\n"  // moves the focus; must not launch the bird
                                               "700 key up Right\n"
-                                              "720 key tap Back\n"    // resume
-                                              "760 key tap Right\n"   // take off
-                                              "800 key tap Back\n"    // pause in flight
-                                              "810 key tap Left\n"    // focus on restart
-                                              "815 key tap Enter\n"   // a new run
+                                              "720 key tap Back\n"  // resume
+                                              "760 key tap Right\n"  // take off
+                                              "800 key tap Back\n"  // pause in flight
+                                              "810 key tap Left\n"  // focus on restart
+                                              "815 key tap Enter\n"  // a new run
                                               "920 key tap Back\n"
                                               "925 key tap Left\n"
-                                              "930 key tap Left\n"    // focus on exit
-                                              "935 key tap Enter\n"   // the title
+                                              "930 key tap Left\n"  // focus on exit
+                                              "935 key tap Enter\n"  // the title
                                               "1040 key tap Space\n"  // and a third run from it
                                               "1140 quit\n";
-    std::string cmd = std::string(SOARLOOP_BINARY) + " --headless --seed 5 --data " + SOARLOOP_DATA_DIR +
-                      " --prefs " + dir.path().string() + " --input " + (dir.path() / "play.txt").string() +
-                      " --trace " + (dir.path() / "trace.jsonl").string() + " --screenshot " +
-                      (dir.path() / "paused.png").string() + "@700 2>&1";
+    std::string cmd = std::string(SOARLOOP_BINARY) + " --headless --seed 5 --data " + SOARLOOP_DATA_DIR + " --prefs " +
+                      dir.path().string() + " --input " + (dir.path() / "play.txt").string() + " --trace " +
+                      (dir.path() / "trace.jsonl").string() + " --screenshot " + (dir.path() / "paused.png").string() +
+                      "@700 2>&1";
     FILE* pipe = popen(cmd.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::array<char, 4096> buf{};

@@ -62,18 +62,29 @@ TEST_P(AdEvents, EndAsTheVideoEnded) {
     EXPECT_EQ(VideoAdReward::RewardWillBeGiven, c.rewardPendingAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rewarded, AdEvents,
-    testing::Values(
-        EventCase{"closed without the reward", {AdEvent::RewardedOpened, AdEvent::RewardedClosed},
-                  {"RewardedVideoOnAdClosedEvent: false", "Video not watched"}, {"Video watched"}, false},
-        EventCase{"rewarded, then closed",
-                  {AdEvent::RewardedOpened, AdEvent::RewardedRewarded, AdEvent::RewardedClosed},
-                  {"RewardedVideoOnAdClosedEvent: true", "Video watched"}, {"Video not watched"}, false},
-        EventCase{"failed to show", {AdEvent::RewardedShowFailed},
-                  {"RewardedVideoOnAdShowFailedEvent", "Video not watched"}, {"Video watched"}, false},
-        EventCase{"rewarded but still open", {AdEvent::RewardedOpened, AdEvent::RewardedRewarded}, {},
-                  {"Video watched", "Video not watched"}, true, true}));
+INSTANTIATE_TEST_SUITE_P(Rewarded, AdEvents,
+                         testing::Values(EventCase{"closed without the reward",
+                                                   {AdEvent::RewardedOpened, AdEvent::RewardedClosed},
+                                                   {"RewardedVideoOnAdClosedEvent: false", "Video not watched"},
+                                                   {"Video watched"},
+                                                   false},
+                                         EventCase{"rewarded, then closed",
+                                                   {AdEvent::RewardedOpened, AdEvent::RewardedRewarded,
+                                                    AdEvent::RewardedClosed},
+                                                   {"RewardedVideoOnAdClosedEvent: true", "Video watched"},
+                                                   {"Video not watched"},
+                                                   false},
+                                         EventCase{"failed to show",
+                                                   {AdEvent::RewardedShowFailed},
+                                                   {"RewardedVideoOnAdShowFailedEvent", "Video not watched"},
+                                                   {"Video watched"},
+                                                   false},
+                                         EventCase{"rewarded but still open",
+                                                   {AdEvent::RewardedOpened, AdEvent::RewardedRewarded},
+                                                   {},
+                                                   {"Video watched", "Video not watched"},
+                                                   true,
+                                                   true}));
 
 TEST(AdEventsOnce, ARewardCountsForOneVideoOnly) {
     ServicesGame game;
@@ -352,14 +363,13 @@ TEST_P(OverlayCloses, OnBackClickOrTouch) {
     EXPECT_FLOAT_EQ(Time::timeScale(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, OverlayCloses,
-    testing::Values(CloseCase{Opened::Leaderboard, "+1 key tap Back\n"},
-                    CloseCase{Opened::Leaderboard, "+1 mouse down 10% 10%\n+2 mouse up\n"},
-                    CloseCase{Opened::Leaderboard, "+1 touch down 1 80% 80%\n+2 touch up 1\n"},
-                    CloseCase{Opened::Achievements, "+1 key tap Back\n"},
-                    CloseCase{Opened::Achievements, "+1 mouse down 50% 50%\n+2 mouse up\n"},
-                    CloseCase{Opened::Achievements, "+1 touch down 1 20% 70%\n+2 touch up 1\n"}));
+INSTANTIATE_TEST_SUITE_P(Ways, OverlayCloses,
+                         testing::Values(CloseCase{Opened::Leaderboard, "+1 key tap Back\n"},
+                                         CloseCase{Opened::Leaderboard, "+1 mouse down 10% 10%\n+2 mouse up\n"},
+                                         CloseCase{Opened::Leaderboard, "+1 touch down 1 80% 80%\n+2 touch up 1\n"},
+                                         CloseCase{Opened::Achievements, "+1 key tap Back\n"},
+                                         CloseCase{Opened::Achievements, "+1 mouse down 50% 50%\n+2 mouse up\n"},
+                                         CloseCase{Opened::Achievements, "+1 touch down 1 20% 70%\n+2 touch up 1\n"}));
 
 TEST(OverlayOpen, OnePanelAtATime) {
     ServicesGame game;

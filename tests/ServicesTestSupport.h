@@ -62,7 +62,8 @@ public:
             std::string line = lines.substr(start, end - start);
             if (!line.empty() && line[0] == '+') {
                 const std::size_t space = line.find(' ');
-                line = std::to_string(runtime->frameCount() + std::stol(line.substr(1, space - 1))) + line.substr(space);
+                line =
+                    std::to_string(runtime->frameCount() + std::stol(line.substr(1, space - 1))) + line.substr(space);
             }
             text += line + "\n";
             start = end + 1;

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <fstream>
-#include <future>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <fstream>
+#include <future>
 
 namespace soar {
 namespace {
@@ -16,20 +16,17 @@ namespace fs = std::filesystem;
 
 class SettingsTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "soarloop-settings-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         folder = pattern;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         std::error_code ignored;
         fs::remove_all(folder, ignored);
     }
 
-    fs::path Write(const std::string& name, const std::string& text)
-    {
+    fs::path Write(const std::string& name, const std::string& text) {
         const fs::path path = folder / name;
         std::ofstream(path, std::ios::binary) << text;
         return path;
@@ -38,8 +35,7 @@ protected:
     fs::path folder;
 };
 
-TEST_F(SettingsTest, LaterFilesAndFlagsOverrideEarlierValues)
-{
+TEST_F(SettingsTest, LaterFilesAndFlagsOverrideEarlierValues) {
     const fs::path base = Write("settings.json", R"({
         "highscore.url": "https://scores.example/api",
         "drift.seed": 17,
@@ -50,7 +46,7 @@ TEST_F(SettingsTest, LaterFilesAndFlagsOverrideEarlierValues)
     const fs::path user = Write("user.json", R"({"drift.seed": 23, "ads.enabled": false})");
 
     Settings settings;
-    settings.Set("platform", "headless"); // a flag wins even over files loaded after it
+    settings.Set("platform", "headless");  // a flag wins even over files loaded after it
     ASSERT_TRUE(settings.LoadFile(base, true)) << settings.LastError();
     ASSERT_TRUE(settings.LoadFile(user, false)) << settings.LastError();
     EXPECT_TRUE(settings.LastError().empty());
@@ -80,8 +76,7 @@ struct BadFileCase {
 
 class DamagedSettings : public SettingsTest, public testing::WithParamInterface<BadFileCase> {};
 
-TEST_P(DamagedSettings, FailWithOneLineNamingTheFileAndChangeNothing)
-{
+TEST_P(DamagedSettings, FailWithOneLineNamingTheFileAndChangeNothing) {
     Settings settings;
     ASSERT_TRUE(settings.LoadFile(Write("settings.json", R"({"drift.seed": 17})"), true));
     const fs::path bad = Write("user.json", GetParam().contents);
@@ -95,15 +90,15 @@ TEST_P(DamagedSettings, FailWithOneLineNamingTheFileAndChangeNothing)
     EXPECT_FALSE(settings.Has("ads.enabled"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Contents, DamagedSettings,
+INSTANTIATE_TEST_SUITE_P(
+    Contents, DamagedSettings,
     testing::Values(BadFileCase{R"({"drift.seed": 3, "ads.enabled": tru})", "parse error at byte"},
-        BadFileCase{"", "the file is empty"},
-        BadFileCase{R"(["drift.seed", 3])", "it holds an array, not an object"},
-        BadFileCase{R"({"ads.enabled": true, "drift.seed": {"a": 1}})", "key 'drift.seed' holds an object"},
-        BadFileCase{R"({"ads.enabled": true, "drift.seed": null})", "key 'drift.seed' holds null"}));
+                    BadFileCase{"", "the file is empty"},
+                    BadFileCase{R"(["drift.seed", 3])", "it holds an array, not an object"},
+                    BadFileCase{R"({"ads.enabled": true, "drift.seed": {"a": 1}})", "key 'drift.seed' holds an object"},
+                    BadFileCase{R"({"ads.enabled": true, "drift.seed": null})", "key 'drift.seed' holds null"}));
 
-TEST_F(SettingsTest, AFolderInPlaceOfTheFileIsReported)
-{
+TEST_F(SettingsTest, AFolderInPlaceOfTheFileIsReported) {
     fs::create_directory(folder / "settings.json");
     Settings settings;
     EXPECT_FALSE(settings.LoadFile(folder / "settings.json", false));
@@ -121,8 +116,7 @@ struct BlockerCase {
 class NoSettingsFile : public SettingsTest, public testing::WithParamInterface<BlockerCase> {};
 
 // A user's file is outside data: it must neither hang the start nor be read without end.
-TEST_P(NoSettingsFile, IsReportedWithoutReadingIt)
-{
+TEST_P(NoSettingsFile, IsReportedWithoutReadingIt) {
     const fs::path user = folder / "settings.json";
     if (GetParam().what == Blocker::Pipe) {
         ASSERT_EQ(::mkfifo(user.c_str(), 0644), 0);
@@ -133,9 +127,8 @@ TEST_P(NoSettingsFile, IsReportedWithoutReadingIt)
     Settings settings;
     auto loading = std::async(std::launch::async, [&] { return settings.LoadFile(user, false); });
     if (loading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-        const int writer = ::open(user.c_str(), O_WRONLY | O_NONBLOCK); // frees the stuck reader
-        if (writer >= 0)
-            ::close(writer);
+        const int writer = ::open(user.c_str(), O_WRONLY | O_NONBLOCK);  // frees the stuck reader
+        if (writer >= 0) ::close(writer);
         loading.wait();
         FAIL() << "loading waited on the pipe";
     }
@@ -146,9 +139,9 @@ TEST_P(NoSettingsFile, IsReportedWithoutReadingIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Things, NoSettingsFile,
-    testing::Values(BlockerCase{"Pipe", Blocker::Pipe, "it is a pipe"},
-        BlockerCase{"Huge", Blocker::Huge, "larger than 1048576 bytes"}),
-    [](const testing::TestParamInfo<BlockerCase>& info) { return std::string(info.param.name); });
+                         testing::Values(BlockerCase{"Pipe", Blocker::Pipe, "it is a pipe"},
+                                         BlockerCase{"Huge", Blocker::Huge, "larger than 1048576 bytes"}),
+                         [](const testing::TestParamInfo<BlockerCase>& info) { return std::string(info.param.name); });
 
 struct WrongKindCase {
     const char* value;
@@ -157,16 +150,15 @@ struct WrongKindCase {
 
 class WrongKindSetting : public testing::TestWithParam<WrongKindCase> {};
 
-TEST_P(WrongKindSetting, GivesTheFallbackAndLogsTheKeyOnce)
-{
+TEST_P(WrongKindSetting, GivesTheFallbackAndLogsTheKeyOnce) {
     Settings settings;
     settings.Set("chirp.pitch", GetParam().value);
     Log::Capture log;
     for (int i = 0; i < 3; ++i) {
         switch (GetParam().read) {
-        case WrongKindCase::Read::Int: EXPECT_EQ(settings.GetInt("chirp.pitch", 5), 5); break;
-        case WrongKindCase::Read::Float: EXPECT_EQ(settings.GetFloat("chirp.pitch", 0.75f), 0.75f); break;
-        case WrongKindCase::Read::Bool: EXPECT_TRUE(settings.GetBool("chirp.pitch", true)); break;
+            case WrongKindCase::Read::Int: EXPECT_EQ(settings.GetInt("chirp.pitch", 5), 5); break;
+            case WrongKindCase::Read::Float: EXPECT_EQ(settings.GetFloat("chirp.pitch", 0.75f), 0.75f); break;
+            case WrongKindCase::Read::Bool: EXPECT_TRUE(settings.GetBool("chirp.pitch", true)); break;
         }
     }
     ASSERT_EQ(log.Lines().size(), 1u);
@@ -176,10 +168,10 @@ TEST_P(WrongKindSetting, GivesTheFallbackAndLogsTheKeyOnce)
 
 using Read = WrongKindCase::Read;
 INSTANTIATE_TEST_SUITE_P(Values, WrongKindSetting,
-    testing::Values(WrongKindCase{"abc", Read::Int}, WrongKindCase{"1.5", Read::Int},
-        WrongKindCase{"12abc", Read::Int}, WrongKindCase{"99999999999", Read::Int},
-        WrongKindCase{"fast", Read::Float}, WrongKindCase{"inf", Read::Float},
-        WrongKindCase{"maybe", Read::Bool}, WrongKindCase{"2", Read::Bool}));
+                         testing::Values(WrongKindCase{"abc", Read::Int}, WrongKindCase{"1.5", Read::Int},
+                                         WrongKindCase{"12abc", Read::Int}, WrongKindCase{"99999999999", Read::Int},
+                                         WrongKindCase{"fast", Read::Float}, WrongKindCase{"inf", Read::Float},
+                                         WrongKindCase{"maybe", Read::Bool}, WrongKindCase{"2", Read::Bool}));
 
-} // namespace
-} // namespace soar
+}  // namespace
+}  // namespace soar

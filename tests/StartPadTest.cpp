@@ -186,8 +186,9 @@ TEST(TileBehaviours, ThePadWithItsArtAndTheCloudOnly) {
     const TileBehaviours behaviours = GameTileBehaviours();
     ASSERT_TRUE(behaviours.Attach(pad, "StartController"));
     auto* start = pad.GetBehaviour<StartController>();
-    for (const SpriteArray* frames : {&start->idleAnimSprites, &start->disapearingAnimSprites, &start->bedIdleAnimSprites,
-                                      &start->bedDisapearingAnimSprites, &start->cloudSprites})
+    for (const SpriteArray* frames :
+         {&start->idleAnimSprites, &start->disapearingAnimSprites, &start->bedIdleAnimSprites,
+          &start->bedDisapearingAnimSprites, &start->cloudSprites})
         EXPECT_FALSE(frames->empty());
     EXPECT_EQ(start->cloud, pad.FindChild("cloud"));
     ASSERT_NE(start->sheetPrefab, nullptr);

@@ -2,10 +2,10 @@
 // of 1/60 s and scripted input; the table against the real score server on loopback.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <array>
 #include <chrono>
 #include <csignal>
-#include <sys/wait.h>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -173,11 +173,11 @@ TEST_P(StoreBuying, SpendsExactlyThePriceOrShowsThePadlock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RosterEnds, StoreBuying,
-    testing::Values(BuyCase{20, 1, true}, BuyCase{19, 1, false}, BuyCase{25, 1, true},
-                    BuyCase{100000, 12, true}, BuyCase{99999, 12, false}));
+                         testing::Values(BuyCase{20, 1, true}, BuyCase{19, 1, false}, BuyCase{25, 1, true},
+                                         BuyCase{100000, 12, true}, BuyCase{99999, 12, false}));
 
 struct EdgeCase {
-    int start;     // right taps before
+    int start;  // right taps before
     const char* key;
     int expected;
 };
@@ -198,8 +198,8 @@ TEST_P(StoreBrowsing, StopsAtEitherEndWithTheLockedSound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, StoreBrowsing,
-    testing::Values(EdgeCase{0, "Left", 0}, EdgeCase{12, "Right", 12}, EdgeCase{0, "Right", 1},
-                    EdgeCase{12, "Left", 11}));
+                         testing::Values(EdgeCase{0, "Left", 0}, EdgeCase{12, "Right", 12}, EdgeCase{0, "Right", 1},
+                                         EdgeCase{12, "Left", 11}));
 
 TEST(Store, FirstVisitUnlocksTheDovesSilentlyAndOpensOnTheSelectedBird) {
     {
@@ -268,8 +268,9 @@ TEST_P(NameFormat, KeepsOnlyLettersUpperCased) {
     EXPECT_EQ(HighScoreTable::GetFormatedStringFromInput(GetParam().typed), GetParam().entered);
 }
 INSTANTIATE_TEST_SUITE_P(Typed, NameFormat,
-    testing::Values(FormatCase{"ab1 c", "ABC"}, FormatCase{"Robin", "ROBIN"}, FormatCase{"", ""},
-                    FormatCase{"_-'!\xc3\xa9z", "Z"}, FormatCase{"A\nB\tC", "ABC"}, FormatCase{"1234", ""}));
+                         testing::Values(FormatCase{"ab1 c", "ABC"}, FormatCase{"Robin", "ROBIN"}, FormatCase{"", ""},
+                                         FormatCase{"_-'!\xc3\xa9z", "Z"}, FormatCase{"A\nB\tC", "ABC"},
+                                         FormatCase{"1234", ""}));
 
 TEST(NameEntry, OpensOnATapTypesLettersCutsAtTwelveAndDeletesOnePerPress) {
     Screens game("HighScoreTable", {});
@@ -402,7 +403,8 @@ TEST(WebEndToEnd, TableWithATypedNameThenTheStoreThroughTheBinary) {
     // Wait (bounded) for the server to answer.
     bool up = false;
     for (int i = 0; i < 250 && !up; ++i) {
-        up = test::RawRequest(port, test::FormPost("/php/retrieve_scores.php", "game_name=soarloop&min_rank=1&time_based=0")) == 200;
+        up = test::RawRequest(
+                 port, test::FormPost("/php/retrieve_scores.php", "game_name=soarloop&min_rank=1&time_based=0")) == 200;
         if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ASSERT_TRUE(up);
@@ -416,7 +418,7 @@ TEST(WebEndToEnd, TableWithATypedNameThenTheStoreThroughTheBinary) {
     std::ofstream(dir.path() / "table.txt") << "40 mouse down 952 186\n41 mouse up\n45 text \"Robin 2\"\n"
                                                "60 mouse down 952 468\n61 mouse up\n900 quit\n";
     std::string out = RunCommand(game + " --scene HighScoreTable --input " + (dir.path() / "table.txt").string() +
-                          " --screenshot " + (dir.path() / "table.png").string() + "@899");
+                                 " --screenshot " + (dir.path() / "table.png").string() + "@899");
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "table.png")) << out;
     // The store: to the reindeer (100), buy it.
     std::ofstream(dir.path() / "store.txt") << "40 key tap Right\n46 key tap Right\n52 key tap Right\n"
@@ -433,8 +435,10 @@ TEST(WebEndToEnd, TableWithATypedNameThenTheStoreThroughTheBinary) {
     EXPECT_EQ(saved["totalDovesCollected"], 20);
 
     std::string body;
-    EXPECT_EQ(test::RawRequest(port, test::FormPost("/php/retrieve_scores.php", "game_name=soarloop&min_rank=1&time_based=0"),
-                               "127.0.0.1", &body), 200);
+    EXPECT_EQ(
+        test::RawRequest(port, test::FormPost("/php/retrieve_scores.php", "game_name=soarloop&min_rank=1&time_based=0"),
+                         "127.0.0.1", &body),
+        200);
     EXPECT_NE(body.find("1_77_robin"), std::string::npos) << body;
 }
 

@@ -125,8 +125,7 @@ TEST_P(TextLabelLayout, PlacesTwoLinesOnWholePixelsAroundTheObject) {
         EXPECT_NEAR(glyphs[i].y, 2 - rows[i] / 100.f, 1e-5f);
         EXPECT_FLOAT_EQ(glyphs[i].z, 0.5f);
     }
-    for (auto& g : label->glyphs()->children())
-        EXPECT_EQ(g->renderer()->color, Color::FromBytes(196, 207, 161));
+    for (auto& g : label->glyphs()->children()) EXPECT_EQ(g->renderer()->color, Color::FromBytes(196, 207, 161));
     EXPECT_NEAR(label->Width(), 0.16f, 1e-6f);
 }
 
@@ -243,7 +242,8 @@ TEST_P(NumberLabel, ShowsTheDigitsOfTheNumberCentredOnTheObject) {
 INSTANTIATE_TEST_SUITE_P(
     Numbers, NumberLabel,
     testing::Values(NumberCase{0, false, {"digits_dark_0"}, 0.09f}, NumberCase{7, false, {"digits_dark_7"}, 0.09f},
-                    NumberCase{1234, false, {"digits_dark_1", "digits_dark_2", "digits_dark_3", "digits_dark_4"}, 0.36f},
+                    NumberCase{
+                        1234, false, {"digits_dark_1", "digits_dark_2", "digits_dark_3", "digits_dark_4"}, 0.36f},
                     NumberCase{56, true, {"digits_light_5", "digits_light_6"}, 0.18f}));
 
 TEST(NumberLabelReuse, KeepsItsDigitObjectsAndHidesTheSpareOnes) {
@@ -273,7 +273,6 @@ TEST(NumberLabelReuse, KeepsItsDigitObjectsAndHidesTheSpareOnes) {
     for (Object* f : four) EXPECT_FALSE(f->activeSelf());
     EXPECT_EQ(label->labelSize, 0);
 }
-
 
 }  // namespace
 }  // namespace soar

@@ -195,7 +195,8 @@ TEST_P(TileMapTidyUp, DropsCollidersEnclosedOnFourSides) {
     auto solid = Template("rock_0", 9);
     auto other = Template("cloud", 0);
     other->AddBoxCollider({0.16f, 0.16f});
-    for (const char* p = c.picture; *p; ++p) map.appendTiles(*p == '#' ? solid.get() : *p == 'o' ? other.get() : nullptr, 1);
+    for (const char* p = c.picture; *p; ++p)
+        map.appendTiles(*p == '#' ? solid.get() : *p == 'o' ? other.get() : nullptr, 1);
     map.simplify();
     std::string got;
     for (int k = 0; k < c.w * c.h; ++k) {

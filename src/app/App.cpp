@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <iostream>
+#include <memory>
 
 #include "app/AdsPolicyTool.h"
 #include "app/ChunksTool.h"
@@ -111,12 +111,14 @@ bool App::ParseOptions(const std::vector<std::string>& args, LaunchOptions& o, s
         else if (a == "--frame-times") o.frameTimes = true;
         else if (a == "--frames") {
             if (!value(v)) return false;
-            if (!ToLong(v, o.frames) || o.frames <= 0) return error = "--frames needs a whole number above 0, not '" + v + "'", false;
+            if (!ToLong(v, o.frames) || o.frames <= 0)
+                return error = "--frames needs a whole number above 0, not '" + v + "'", false;
         } else if (a == "--seed") {
             if (!value(v)) return false;
             std::uint64_t seed = 0;
             auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), seed);
-            if (ec != std::errc() || p != v.data() + v.size()) return error = "--seed needs a whole number, not '" + v + "'", false;
+            if (ec != std::errc() || p != v.data() + v.size())
+                return error = "--seed needs a whole number, not '" + v + "'", false;
             o.seed = seed;
         } else if (a == "--input") {
             if (!value(v)) return false;
@@ -126,11 +128,13 @@ bool App::ParseOptions(const std::vector<std::string>& args, LaunchOptions& o, s
             LaunchOptions::Shot shot{v, -1};
             auto at = v.rfind('@');
             bool numbered = at != std::string::npos && at + 1 < v.size() &&
-                            std::all_of(v.begin() + static_cast<long>(at) + 1, v.end(), [](unsigned char c) { return std::isdigit(c); });
+                            std::all_of(v.begin() + static_cast<long>(at) + 1, v.end(),
+                                        [](unsigned char c) { return std::isdigit(c); });
             if (numbered) {
                 long frame = 0;
                 if (!ToLong(v.substr(at + 1), frame) || frame <= 0)
-                    return error = "--screenshot FILE@N needs a frame number above 0, not '" + v.substr(at + 1) + "'", false;
+                    return error = "--screenshot FILE@N needs a frame number above 0, not '" + v.substr(at + 1) + "'",
+                           false;
                 shot = {v.substr(0, at), frame};
             }
             o.screenshots.push_back(shot);
@@ -240,7 +244,7 @@ bool App::Prepare(Runtime& runtime, const LaunchOptions& o, std::string& error) 
     for (auto& [k, v] : o.settings) settings.Set(k, v);
     if (!o.platform.empty()) settings.Set("platform", o.platform);
     if (!runtime.resources().LoadSprites(error, {"effects", "flow", "followers", "font", "hud", "pads", "player",
-                                                     "services", "store", "tiles", "title"}))
+                                                 "services", "store", "tiles", "title"}))
         return false;
     RegisterScenes(runtime);
     return true;
@@ -248,9 +252,12 @@ bool App::Prepare(Runtime& runtime, const LaunchOptions& o, std::string& error) 
 
 int App::Main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (!args.empty() && args[0] == "chunks") return ChunksTool::Main(std::vector<std::string>(args.begin() + 1, args.end()), argv[0]);
-    if (!args.empty() && args[0] == "ads-policy") return AdsPolicyMain(std::vector<std::string>(args.begin() + 1, args.end()));
-    if (!args.empty() && args[0] == "highscore") return HighScoreTool::Main(std::vector<std::string>(args.begin() + 1, args.end()), argv[0], &App::FindDataDir);
+    if (!args.empty() && args[0] == "chunks")
+        return ChunksTool::Main(std::vector<std::string>(args.begin() + 1, args.end()), argv[0]);
+    if (!args.empty() && args[0] == "ads-policy")
+        return AdsPolicyMain(std::vector<std::string>(args.begin() + 1, args.end()));
+    if (!args.empty() && args[0] == "highscore")
+        return HighScoreTool::Main(std::vector<std::string>(args.begin() + 1, args.end()), argv[0], &App::FindDataDir);
     for (auto& a : args) {
         if (a == "--help" || a == "-h") {
             std::cout << kUsage;
@@ -321,8 +328,7 @@ int App::Main(int argc, char** argv) {
         if (!o.headless && !runtime.hasWindow()) {
             if (runtime.graphicsError() == "no display")
                 std::cerr << "soarloop: no display (--headless runs without one)\n";
-            else
-                std::cerr << "soarloop: " << runtime.graphicsError() << "\n";
+            else std::cerr << "soarloop: " << runtime.graphicsError() << "\n";
             return 1;
         }
         if (!Prepare(runtime, o, error)) {

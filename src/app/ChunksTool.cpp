@@ -80,7 +80,8 @@ bool WritePng(const std::filesystem::path& file, int w, int h, const std::vector
     raw.reserve(static_cast<std::size_t>(w * 4 + 1) * h);
     for (int y = 0; y < h; ++y) {
         raw += '\0';
-        raw.append(reinterpret_cast<const char*>(&rgba[static_cast<std::size_t>(y) * w]), static_cast<std::size_t>(w) * 4);
+        raw.append(reinterpret_cast<const char*>(&rgba[static_cast<std::size_t>(y) * w]),
+                   static_cast<std::size_t>(w) * 4);
     }
     std::string z = "\x78\x01";
     std::uint32_t a = 1, b = 0;
@@ -259,7 +260,8 @@ struct Built {
 bool BuildChunks(const std::string& text, const std::string& file, Runtime& runtime, const Log::Capture& capture,
                  std::vector<Built>& built, std::string& error) {
     TemplateLibrary library;
-    bool ok = runtime.resources().LoadSprites(error) && library.Load(runtime.resources(), TemplateLibrary::kPath, error);
+    bool ok =
+        runtime.resources().LoadSprites(error) && library.Load(runtime.resources(), TemplateLibrary::kPath, error);
     LevelController level;
     level.tilePrefabs = library.templates;
 
@@ -301,10 +303,10 @@ void PrintChunk(const Built& b, const std::vector<std::string>& lines) {
     const Object& chunk = *b.chunk;
     const TileMap& m = *MapsOf(chunk).front();
     float length = LevelController::ChunkLength(m);
-    std::cout << chunk.name << "  " << m.width << "x" << m.height << "  difficulty " << m.difficulty
-              << "  entrance (" << Fixed(m.entrancePosition.x) << ", " << Fixed(m.entrancePosition.y)
-              << ")  exit (" << Fixed(m.exitPosition.x) << ", " << Fixed(m.exitPosition.y) << ")  L "
-              << Fixed(length) << "  doves " << m.birdsPosition.size() << "\n";
+    std::cout << chunk.name << "  " << m.width << "x" << m.height << "  difficulty " << m.difficulty << "  entrance ("
+              << Fixed(m.entrancePosition.x) << ", " << Fixed(m.entrancePosition.y) << ")  exit ("
+              << Fixed(m.exitPosition.x) << ", " << Fixed(m.exitPosition.y) << ")  L " << Fixed(length) << "  doves "
+              << m.birdsPosition.size() << "\n";
     if (!m.birdsPosition.empty()) {
         std::cout << "  dove slots:";
         for (const Vec3& s : m.birdsPosition) std::cout << " (" << Fixed(s.x) << ", " << Fixed(s.y) << ")";

@@ -110,20 +110,23 @@ int HighScoreTool::Main(const std::vector<std::string>& args, const char* argv0,
             sets.emplace_back(v.substr(0, eq), v.substr(eq + 1));
         } else if (a.size() > 1 && a[0] == '-' && !(a.size() > 1 && std::isdigit(static_cast<unsigned char>(a[1]))))
             return Fail("unknown option '" + a + "' (see --help)", 2);
-        else
-            words.push_back(a);
+        else words.push_back(a);
     }
     if (words.empty()) {
         std::cerr << kHelp;
         return 2;
     }
     const std::string& verb = words[0];
-    std::size_t wanted = verb == "submit" ? 3 : (verb == "scramble" || verb == "unscramble") ? 2 : verb == "list" ? 0 : 99;
+    std::size_t wanted = verb == "submit"                               ? 3
+                         : (verb == "scramble" || verb == "unscramble") ? 2
+                         : verb == "list"                               ? 0
+                                                                        : 99;
     if (wanted == 99) return Fail("unknown command '" + verb + "' (submit, list, scramble, unscramble)", 2);
     if (verb == "list" ? words.size() > 2 : words.size() != wanted)
         return Fail("wrong number of arguments for '" + verb + "' (see --help)", 2);
     std::int32_t score = 0, minRank = 1;
-    if (verb == "submit" && !ToInt32(words[2], score)) return Fail("SCORE needs a whole number, not '" + words[2] + "'", 2);
+    if (verb == "submit" && !ToInt32(words[2], score))
+        return Fail("SCORE needs a whole number, not '" + words[2] + "'", 2);
     if (verb == "list" && words.size() == 2 && (!ToInt32(words[1], minRank) || minRank < 1))
         return Fail("MINRANK needs a whole number from 1, not '" + words[1] + "'", 2);
 
@@ -157,7 +160,8 @@ int HighScoreTool::Main(const std::vector<std::string>& args, const char* argv0,
             client.Retrieve(minRank);
             WaitForRequests(client);
             if (!client.lastError.empty()) status = Fail(client.lastError, 1);
-            else if (client.lastAnswer.rfind("result=", 0) != 0) status = Fail("the server's answer is not a score table", 1);
+            else if (client.lastAnswer.rfind("result=", 0) != 0)
+                status = Fail("the server's answer is not a score table", 1);
             else
                 for (auto& s : client.highScores) std::cout << s.rank << " " << s.userName << " " << s.value << "\n";
         }

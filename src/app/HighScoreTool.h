@@ -10,7 +10,7 @@ namespace soar {
 class HighScoreTool {
 public:
     using DataFinder = std::optional<std::filesystem::path> (*)(const std::filesystem::path& given, const char* argv0,
-                                                                 std::string& error);
+                                                                std::string& error);
     /// Arguments after "highscore"; returns the exit status.
     static int Main(const std::vector<std::string>& args, const char* argv0, DataFinder findData);
 };

@@ -84,9 +84,7 @@ void GameController::PlayBackgroundMusic(BackgroundMusic track) {
             music->clip = Runtime::Get().resources().LoadClip(kMusicClip);
             if (musicEnabled) music->Play();
             break;
-        case BackgroundMusic::None:
-            music->Stop();
-            break;
+        case BackgroundMusic::None: music->Stop(); break;
         default:
             if (musicEnabled) music->Play();
             break;

@@ -12,22 +12,28 @@ namespace soar {
 
 class GameController : public BehaviourOf<GameController> {
 public:
-    enum class BackgroundMusic { None = 0, TitleScreen = 1, BackgroundMusic1 = 2, BackgroundMusic2 = 3, BackgroundMusic3 = 4 };
+    enum class BackgroundMusic {
+        None = 0,
+        TitleScreen = 1,
+        BackgroundMusic1 = 2,
+        BackgroundMusic2 = 3,
+        BackgroundMusic3 = 4
+    };
 
     static GameController* instance;
 
     /// Every key of the preference store, whoever writes it.
     struct Keys {
-        static constexpr const char* birdType = "birdType";              // text, "doves" when absent
-        static constexpr const char* birdUnlocked = "birdUnlocked";      // + bird name; integer, 1 = unlocked
+        static constexpr const char* birdType = "birdType";  // text, "doves" when absent
+        static constexpr const char* birdUnlocked = "birdUnlocked";  // + bird name; integer, 1 = unlocked
         static constexpr const char* totalDovesCollected = "totalDovesCollected";  // integer
-        static constexpr const char* bestScore = "bestScore";            // integer
-        static constexpr const char* musicEnabled = "musicEnabled";      // "true" / "false"
-        static constexpr const char* sfxEnabled = "sfxEnabled";          // "true" / "false"
+        static constexpr const char* bestScore = "bestScore";  // integer
+        static constexpr const char* musicEnabled = "musicEnabled";  // "true" / "false"
+        static constexpr const char* sfxEnabled = "sfxEnabled";  // "true" / "false"
         static constexpr const char* highscorePlayerName = "HighscorePlayerName";  // text
-        static constexpr const char* crashCount = "crashCount";          // integer, one more per run
-        static constexpr const char* sessionNumber = "sessionNumber";    // integer, one more per launch
-        static constexpr const char* lastScoreSubmitted = "lastScoreSubmitted";    // integer
+        static constexpr const char* crashCount = "crashCount";  // integer, one more per run
+        static constexpr const char* sessionNumber = "sessionNumber";  // integer, one more per launch
+        static constexpr const char* lastScoreSubmitted = "lastScoreSubmitted";  // integer
     };
 
     int currentPack = 1;

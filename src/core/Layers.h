@@ -32,9 +32,11 @@ struct Named {
     int layer;
 };
 inline constexpr Named kNames[] = {
-    {"Default", Default},   {"Player", Player},         {"Solid", Solid},
-    {"Follower", Follower}, {"Fallen", Fallen}, {"FarBackground", FarBackground}, {"Foreground", Foreground},
-    {"NearBackground", NearBackground}, {"Background", Background},
+    {"Default", Default},       {"Player", Player},
+    {"Solid", Solid},           {"Follower", Follower},
+    {"Fallen", Fallen},         {"FarBackground", FarBackground},
+    {"Foreground", Foreground}, {"NearBackground", NearBackground},
+    {"Background", Background},
 };
 
 /// The layer called `name` (exact spelling); none for a name not listed above.

@@ -26,8 +26,8 @@ void NumberLabelComponent::SetNumber(int n) {
     for (Object* f : figures) f->SetActive(false);
     if (n < 0) return;
 
-    SpriteArray set = numbers.empty() ? Runtime::Get().resources().GetSprites(light ? "digits_light" : "digits_dark")
-                                      : numbers;
+    SpriteArray set =
+        numbers.empty() ? Runtime::Get().resources().GetSprites(light ? "digits_light" : "digits_dark") : numbers;
     if (set.size() < 10) {
         Log::Write("NumberLabelComponent: fewer than 10 digit sprites");
         return;
@@ -52,7 +52,8 @@ void NumberLabelComponent::SetNumber(int n) {
     float scale = std::abs(object().lossyScale().x);
     float localKerning = scale > 0 ? kerning / scale : kerning;
     float span = 0;
-    for (std::size_t i = 0; i < count; ++i) span += figures[i]->renderer()->sprite->width / kPixelsPerUnit + localKerning;
+    for (std::size_t i = 0; i < count; ++i)
+        span += figures[i]->renderer()->sprite->width / kPixelsPerUnit + localKerning;
     span -= localKerning;
     float x = alignment == Alignment::Left ? 0 : alignment == Alignment::Center ? -span / 2 : -span;
     for (std::size_t i = count; i-- > 0;) {

@@ -90,10 +90,8 @@ void TextLabel::SetText(const std::string& newText) {
 void TextLabel::Refresh() {
     // Glyph objects can only be taken away again inside a scene; a template lays out once it is copied into one.
     if (!object().scene()) return;
-    if (!built_ || text != builtText_ || alignment != builtAlignment_ || lineSpacing != builtLineSpacing_)
-        Rebuild();
-    else if (!(color == builtColor_))
-        ApplyColor();
+    if (!built_ || text != builtText_ || alignment != builtAlignment_ || lineSpacing != builtLineSpacing_) Rebuild();
+    else if (!(color == builtColor_)) ApplyColor();
 }
 
 void TextLabel::Rebuild() {

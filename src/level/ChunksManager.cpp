@@ -64,7 +64,8 @@ bool ParseChunkDocument(std::string_view text, std::string_view file, pugi::xml_
         long line = 1;
         for (std::ptrdiff_t i = 0; i < r.offset && i < static_cast<std::ptrdiff_t>(text.size()); ++i)
             if (text[i] == '\n') ++line;
-        error = std::string(file) + ": not a chunk document (line " + std::to_string(line) + ": " + r.description() + ")";
+        error =
+            std::string(file) + ": not a chunk document (line " + std::to_string(line) + ": " + r.description() + ")";
         return false;
     }
     return true;

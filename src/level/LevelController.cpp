@@ -245,9 +245,7 @@ const Object* LevelController::getTilePrefab(std::string_view name) const {
 
 TileMap* LevelController::ActiveMap(const Object& chunk) { return chunk.GetBehaviour<TileMap>(); }
 
-float LevelController::ChunkLength(const TileMap& m) {
-    return m.exitPosition.x - m.entrancePosition.x + 0.16f;
-}
+float LevelController::ChunkLength(const TileMap& m) { return m.exitPosition.x - m.entrancePosition.x + 0.16f; }
 
 void LevelController::GetBandForIndex(int i, int& low, int& high) {
     if (i <= 5) low = 0, high = 3;
@@ -461,7 +459,8 @@ void LevelController::Start() {
         auto text = resources.LoadText(ChunksManager::kFirstPath);
         std::vector<std::unique_ptr<Object>> built;
         if (!text) why = std::string(ChunksManager::kFirstPath) + ": not found";
-        else if (BuildChunkDocument(*this, *text, ChunksManager::kFirstPath, true, built, why)) firstChunk = std::move(built.front());
+        else if (BuildChunkDocument(*this, *text, ChunksManager::kFirstPath, true, built, why))
+            firstChunk = std::move(built.front());
         if (!firstChunk) {
             Fail(why);
             ok = false;

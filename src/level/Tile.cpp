@@ -5,14 +5,9 @@
 namespace soar {
 
 Tile::Tile(const Tile& o)
-    : BehaviourOf<Tile>(o),
-      tileObject(o.tileObject),
-      type(o.type),
-      path(o.path ? std::make_unique<Path>(*o.path) : nullptr),
-      connection(o.connection),
-      offset(o.offset),
-      shadow(o.shadow),
-      cell(o.cell) {}
+    : BehaviourOf<Tile>(o), tileObject(o.tileObject), type(o.type),
+      path(o.path ? std::make_unique<Path>(*o.path) : nullptr), connection(o.connection), offset(o.offset),
+      shadow(o.shadow), cell(o.cell) {}
 
 void Tile::Start() {
     if (path) path->startTime = Time::time();

@@ -13,18 +13,9 @@
 namespace soar {
 
 TileMap::TileMap(const TileMap& o)
-    : BehaviourOf<TileMap>(o),
-      width(o.width),
-      height(o.height),
-      tileWidth(o.tileWidth),
-      tileHeight(o.tileHeight),
-      exitPosition(o.exitPosition),
-      entrancePosition(o.entrancePosition),
-      birds(o.birds),
-      birdsPosition(o.birdsPosition),
-      difficulty(o.difficulty),
-      zOffset(o.zOffset),
-      records(o.records) {}
+    : BehaviourOf<TileMap>(o), width(o.width), height(o.height), tileWidth(o.tileWidth), tileHeight(o.tileHeight),
+      exitPosition(o.exitPosition), entrancePosition(o.entrancePosition), birds(o.birds),
+      birdsPosition(o.birdsPosition), difficulty(o.difficulty), zOffset(o.zOffset), records(o.records) {}
 
 void TileMap::setSize(int w, int h) {
     width = w;
@@ -76,16 +67,19 @@ Vec2 TileMap::getOffsetForTile(const Object& tile) {
     const std::string_view n = tile.name;
     const Vec2 topLeft{-0.08f, 0.08f};
     if (n == "pack1_deco_14") return {0, 0.08f};
-    for (std::string_view part : {"pack3_", "p3_main_", "pack1_deco_", "bush_", "pillarshadow", "branch_", "pack2_cloud_",
-                                  "background_pillar_", "new_pillar", "pack2_foreground_tiles_"})
+    for (std::string_view part : {"pack3_", "p3_main_", "pack1_deco_", "bush_", "pillarshadow", "branch_",
+                                  "pack2_cloud_", "background_pillar_", "new_pillar", "pack2_foreground_tiles_"})
         if (Contains(n, part)) return topLeft;
-    if (OneOf(n, {"furniture1", "furniture2", "furniture3", "furniture4", "furniture5", "furniture7", "furniture8", "bush",
-                  "dove_bush_flying", "dove_bush", "flower_pot", "flowers", "fountain", "moon", "grass", "lamp_top",
-                  "stars_1", "stars_2", "stars_3", "stars_4", "stone_thing", "thing", "tree_1", "tree_2", "tree_3",
-                  "tree_4", "wake_up", "wall_lamp", "start_endless"}))
+    if (OneOf(
+            n,
+            {"furniture1",   "furniture2",       "furniture3", "furniture4", "furniture5", "furniture7", "furniture8",
+             "bush",         "dove_bush_flying", "dove_bush",  "flower_pot", "flowers",    "fountain",   "moon",
+             "grass",        "lamp_top",         "stars_1",    "stars_2",    "stars_3",    "stars_4",    "stone_thing",
+             "thing",        "tree_1",           "tree_2",     "tree_3",     "tree_4",     "wake_up",    "wall_lamp",
+             "start_endless"}))
         return topLeft;
-    if (OneOf(n, {"rainbow_1", "rainbow_2", "rainbow_3", "rainbow_4", "rainbow_5", "rainbow_6", "rainbow_7", "rainbow_8",
-                  "rainbow_9"}))
+    if (OneOf(n, {"rainbow_1", "rainbow_2", "rainbow_3", "rainbow_4", "rainbow_5", "rainbow_6", "rainbow_7",
+                  "rainbow_8", "rainbow_9"}))
         return {0.08f, -0.08f};
     if (OneOf(n, {"background_clouds_1", "background_clouds_2", "background_clouds_3", "background_clouds_4",
                   "background_clouds_5", "background_clouds_6", "background_clouds_7", "background_clouds_8",

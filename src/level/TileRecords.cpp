@@ -71,7 +71,8 @@ bool ParseCellList(std::string_view text, std::vector<Cell>& cells, std::string&
             return false;
         }
         Cell c;
-        if (!ReadWhole(rest.substr(1, comma - 1), c.first) || !ReadWhole(rest.substr(comma + 1, close - comma - 1), c.second)) {
+        if (!ReadWhole(rest.substr(1, comma - 1), c.first) ||
+            !ReadWhole(rest.substr(comma + 1, close - comma - 1), c.second)) {
             error = "\"" + std::string(rest.substr(0, close + 1)) + "\" is not a cell of whole numbers";
             return false;
         }

@@ -64,7 +64,8 @@ void SquashBlockController::Update() {
         seg.a = seg.a + shift;
         seg.b = seg.b + shift;
         PlayerController* p = player.get();
-        if (p && !triggered && DistanceFromSegment(ToParentFrame(*block, p->object().position().xy()), seg) < triggerDistance) {
+        if (p && !triggered &&
+            DistanceFromSegment(ToParentFrame(*block, p->object().position().xy()), seg) < triggerDistance) {
             triggered = true;
             fallTime = now;
             Play(audio, presquash);

@@ -76,8 +76,8 @@ bool Audio::Load(const std::filesystem::path& file, AudioClip& clip) {
     if (!context_) return true;
     ALuint buffer = 0;
     alGenBuffers(1, &buffer);
-    alBufferData(buffer, channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm.data(),
-                 static_cast<ALsizei>(bytes), wav.freq);
+    alBufferData(buffer, channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm.data(), static_cast<ALsizei>(bytes),
+                 wav.freq);
     if (alGetError() != AL_NO_ERROR) {
         Log::Write("audio: cannot upload " + file.string());
         alDeleteBuffers(1, &buffer);

@@ -125,7 +125,8 @@ void Graphics::Layout(int windowW, int windowH) {
 
 void Graphics::LoadVideoSettings(const Settings& settings) {
     std::string mode = settings.GetString("video.scale", "whole");
-    if (mode != "whole" && mode != "fill") Log::Write("settings: video.scale is \"whole\" or \"fill\", not '" + mode + "'");
+    if (mode != "whole" && mode != "fill")
+        Log::Write("settings: video.scale is \"whole\" or \"fill\", not '" + mode + "'");
     bool fill = mode == "fill";
     if (fill == fill_) return;
     fill_ = fill;
@@ -354,7 +355,8 @@ void Graphics::Draw(Scene& scene, const DrawPoses& poses, float alpha) {
         SDL_RenderCopy(r, Tex(target_), nullptr, nullptr);
         SDL_SetRenderTarget(r, nullptr);
     }
-    SDL_FRect out{static_cast<float>(offsetX_), static_cast<float>(offsetY_), viewW_ * drawnScale_, viewH_ * drawnScale_};
+    SDL_FRect out{static_cast<float>(offsetX_), static_cast<float>(offsetY_), viewW_ * drawnScale_,
+                  viewH_ * drawnScale_};
     SDL_RenderCopyF(r, Tex(sharp_ ? sharp_ : target_), nullptr, &out);
     if (!headless_) SDL_RenderPresent(r);
 }
@@ -396,7 +398,8 @@ bool Graphics::SavePng(const std::filesystem::path& file, std::string& error) {
     std::vector<std::uint32_t> out(static_cast<std::size_t>(W) * H);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
-            out[static_cast<std::size_t>(y) * W + x] = view[static_cast<std::size_t>(y / scale_) * viewW_ + x / scale_] | 0xff000000u;
+            out[static_cast<std::size_t>(y) * W + x] =
+                view[static_cast<std::size_t>(y / scale_) * viewW_ + x / scale_] | 0xff000000u;
     if (!file.parent_path().empty()) {
         std::error_code ec;
         std::filesystem::create_directories(file.parent_path(), ec);
@@ -440,7 +443,8 @@ void Graphics::LoadKeyBindings(const Settings& settings) {
         std::string name;
         while (std::getline(ss, name, ',')) {
             SDL_Scancode sc = SDL_GetScancodeFromName(name.c_str());
-            if (sc == SDL_SCANCODE_UNKNOWN) Log::Write(std::string("settings: ") + kBindingKeys[k] + " names no key: '" + name + "'");
+            if (sc == SDL_SCANCODE_UNKNOWN)
+                Log::Write(std::string("settings: ") + kBindingKeys[k] + " names no key: '" + name + "'");
             else codes.push_back(sc);
         }
         bindings_[k] = std::move(codes);
@@ -475,8 +479,11 @@ bool Graphics::PollEvents(Input& input, Runtime& runtime) {
     SDL_Event e;
     int winW = windowW_, winH = windowH_;
     if (window_) SDL_GetWindowSize(Win(window_), &winW, &winH);
-    float dpiX = winW > 0 ? static_cast<float>(windowW_) / winW : 1, dpiY = winH > 0 ? static_cast<float>(windowH_) / winH : 1;
-    auto mouse = [&](int x, int y) { return ToScreen(static_cast<float>(static_cast<int>(x * dpiX)), static_cast<float>(static_cast<int>(y * dpiY))); };
+    float dpiX = winW > 0 ? static_cast<float>(windowW_) / winW : 1,
+          dpiY = winH > 0 ? static_cast<float>(windowH_) / winH : 1;
+    auto mouse = [&](int x, int y) {
+        return ToScreen(static_cast<float>(static_cast<int>(x * dpiX)), static_cast<float>(static_cast<int>(y * dpiY)));
+    };
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
             case SDL_QUIT: open = false; break;
@@ -573,10 +580,12 @@ bool Graphics::PollEvents(Input& input, Runtime& runtime) {
         for (int sc : bindings_[k]) held = held || keys[sc];
         switch (static_cast<Key>(k)) {
             case Key::Left:
-                held = held || pad(SDL_CONTROLLER_BUTTON_DPAD_LEFT) || pad(SDL_CONTROLLER_BUTTON_LEFTSHOULDER) || stick(-1);
+                held = held || pad(SDL_CONTROLLER_BUTTON_DPAD_LEFT) || pad(SDL_CONTROLLER_BUTTON_LEFTSHOULDER) ||
+                       stick(-1);
                 break;
             case Key::Right:
-                held = held || pad(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) || pad(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER) || stick(1);
+                held = held || pad(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) || pad(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER) ||
+                       stick(1);
                 break;
             case Key::Up: held = held || pad(SDL_CONTROLLER_BUTTON_DPAD_UP); break;
             case Key::Down: held = held || pad(SDL_CONTROLLER_BUTTON_DPAD_DOWN); break;

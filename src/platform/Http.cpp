@@ -3,9 +3,9 @@
 // The browser build talks through the page's fetch instead (HttpWeb.cpp).
 #ifndef __EMSCRIPTEN__
 
+#include <curl/curl.h>
 #include <algorithm>
 #include <cstring>
-#include <curl/curl.h>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -30,58 +30,50 @@ struct Transfer {
     bool tooLarge = false;
 };
 
-std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user)
-{
+std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
     const std::size_t bytes = size * count;
     if (transfer.body.size() + bytes > transfer.maxBytes) {
         transfer.tooLarge = true;
-        return 0; // makes curl stop with a write error
+        return 0;  // makes curl stop with a write error
     }
     transfer.body.append(data, bytes);
     return bytes;
 }
 
-std::string EncodeForm(CURL* curl, const std::vector<std::pair<std::string, std::string>>& fields)
-{
+std::string EncodeForm(CURL* curl, const std::vector<std::pair<std::string, std::string>>& fields) {
     std::string body;
     for (const auto& [name, value] : fields) {
-        if (!body.empty())
-            body += '&';
+        if (!body.empty()) body += '&';
         for (const std::string* part : {&name, &value}) {
             char* escaped = curl_easy_escape(curl, part->data(), int(part->size()));
             if (escaped) {
                 body += escaped;
                 curl_free(escaped);
             }
-            if (part == &name)
-                body += '=';
+            if (part == &name) body += '=';
         }
     }
     return body;
 }
 
-} // namespace
+}  // namespace
 
 // One thread drives every transfer through curl's multi handle, so a stalled
 // server holds up only its own requests.
 class HttpPool {
 public:
-    HttpPool()
-    {
+    HttpPool() {
         curl_global_init(CURL_GLOBAL_DEFAULT);
         multi = curl_multi_init();
     }
-    ~HttpPool()
-    {
+    ~HttpPool() {
         Shutdown();
-        if (multi)
-            curl_multi_cleanup(multi);
+        if (multi) curl_multi_cleanup(multi);
     }
 
-    std::shared_ptr<HttpRequest> Submit(Job job)
-    {
-        std::lock_guard lifetime(lifecycle); // never two threads on one multi handle
+    std::shared_ptr<HttpRequest> Submit(Job job) {
+        std::lock_guard lifetime(lifecycle);  // never two threads on one multi handle
         job.request = std::shared_ptr<HttpRequest>(new HttpRequest);
         std::shared_ptr<HttpRequest> request = job.request;
         if (const std::string problem = CheckAddress(job.url); !problem.empty()) {
@@ -108,14 +100,12 @@ public:
         return request;
     }
 
-    void Shutdown()
-    {
+    void Shutdown() {
         std::lock_guard lifetime(lifecycle);
         std::thread stopping;
         {
             std::lock_guard lock(mutex);
-            if (!worker.joinable())
-                return;
+            if (!worker.joinable()) return;
             stop = true;
             stopping.swap(worker);
         }
@@ -131,41 +121,35 @@ private:
         CURL* curl = nullptr;
         Transfer transfer;
         char detail[CURL_ERROR_SIZE] = {};
-        std::string body; // the form, alive while curl sends it
+        std::string body;  // the form, alive while curl sends it
     };
 
-    static void Finish(Job& job, long status, std::string text, const std::string& problem)
-    {
+    static void Finish(Job& job, long status, std::string text, const std::string& problem) {
         HttpRequest& request = *job.request;
         request.status = status;
         request.text = std::move(text);
-        if (!problem.empty())
-            request.error = (job.post ? "POST " : "GET ") + job.url + ": " + problem;
+        if (!problem.empty()) request.error = (job.post ? "POST " : "GET ") + job.url + ": " + problem;
         request.done.store(true, std::memory_order_release);
     }
 
     // Said before any transfer, so that curl's own "unsupported protocol" can
     // only mean a redirect elsewhere or an answer that is not HTTP.
-    static std::string CheckAddress(const std::string& url)
-    {
+    static std::string CheckAddress(const std::string& url) {
         CURLU* parsed = curl_url();
-        if (!parsed)
-            return "could not start curl";
+        if (!parsed) return "could not start curl";
         std::string problem;
         char* scheme = nullptr;
         const CURLUcode code = curl_url_set(parsed, CURLUPART_URL, url.c_str(), CURLU_GUESS_SCHEME);
-        if (code != CURLUE_OK)
-            problem = std::string("not a valid address (") + curl_url_strerror(code) + ")";
-        else if (curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK
-            || (std::strcmp(scheme, "http") != 0 && std::strcmp(scheme, "https") != 0))
+        if (code != CURLUE_OK) problem = std::string("not a valid address (") + curl_url_strerror(code) + ")";
+        else if (curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK ||
+                 (std::strcmp(scheme, "http") != 0 && std::strcmp(scheme, "https") != 0))
             problem = "only http and https addresses are allowed";
         curl_free(scheme);
         curl_url_cleanup(parsed);
         return problem;
     }
 
-    void Run()
-    {
+    void Run() {
         std::vector<std::unique_ptr<Active>> active;
         for (;;) {
             std::deque<Job> starting;
@@ -175,21 +159,18 @@ private:
                 starting.swap(incoming);
                 stopping = stop;
             }
-            for (Job& job : starting)
-                Start(std::move(job), active);
-            if (stopping)
-                break;
+            for (Job& job : starting) Start(std::move(job), active);
+            if (stopping) break;
 
             int running = 0;
             curl_multi_perform(multi, &running);
             int left = 0;
             while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-                if (message->msg != CURLMSG_DONE)
-                    continue;
-                const auto found = std::find_if(active.begin(), active.end(),
-                    [message](const auto& transfer) { return transfer->curl == message->easy_handle; });
-                if (found == active.end())
-                    continue;
+                if (message->msg != CURLMSG_DONE) continue;
+                const auto found = std::find_if(active.begin(), active.end(), [message](const auto& transfer) {
+                    return transfer->curl == message->easy_handle;
+                });
+                if (found == active.end()) continue;
                 Complete(**found, message->data.result);
                 End(found, active);
             }
@@ -210,27 +191,22 @@ private:
             curl_easy_cleanup(transfer->curl);
         }
         std::lock_guard lock(mutex);
-        for (Job& job : incoming)
-            Finish(job, 0, {}, "cancelled");
+        for (Job& job : incoming) Finish(job, 0, {}, "cancelled");
         incoming.clear();
     }
 
     using ActiveList = std::vector<std::unique_ptr<Active>>;
 
-    ActiveList::iterator End(ActiveList::iterator it, ActiveList& active)
-    {
+    ActiveList::iterator End(ActiveList::iterator it, ActiveList& active) {
         curl_multi_remove_handle(multi, (*it)->curl);
         curl_easy_cleanup((*it)->curl);
         return active.erase(it);
     }
 
-    void Start(Job job, ActiveList& active)
-    {
-        if (job.request->cancelled.load())
-            return Finish(job, 0, {}, "cancelled");
+    void Start(Job job, ActiveList& active) {
+        if (job.request->cancelled.load()) return Finish(job, 0, {}, "cancelled");
         CURL* curl = curl_easy_init();
-        if (!curl)
-            return Finish(job, 0, {}, "could not start curl");
+        if (!curl) return Finish(job, 0, {}, "could not start curl");
         auto transfer = std::make_unique<Active>();
         transfer->job = std::move(job);
         transfer->curl = curl;
@@ -238,7 +214,7 @@ private:
         const Job& j = transfer->job;
 
         curl_easy_setopt(curl, CURLOPT_URL, j.url.c_str());
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L); // timeouts must not raise signals in a worker
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // timeouts must not raise signals in a worker
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, transfer->detail);
 #if LIBCURL_VERSION_NUM >= 0x075500
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -272,8 +248,7 @@ private:
         active.push_back(std::move(transfer));
     }
 
-    static void Complete(Active& active, CURLcode code)
-    {
+    static void Complete(Active& active, CURLcode code) {
         Job& job = active.job;
         long status = 0;
         curl_easy_getinfo(active.curl, CURLINFO_RESPONSE_CODE, &status);
@@ -282,29 +257,22 @@ private:
         std::string problem;
         if (active.transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
             problem = "response larger than " + std::to_string(job.options.maxBytes) + " bytes";
-        else if (code == CURLE_OPERATION_TIMEDOUT)
-            problem = "timed out (" + why + ")";
-        else if (code == CURLE_COULDNT_CONNECT)
-            problem = "could not connect (" + why + ")";
-        else if (code == CURLE_COULDNT_RESOLVE_HOST)
-            problem = "could not find the host (" + why + ")";
+        else if (code == CURLE_OPERATION_TIMEDOUT) problem = "timed out (" + why + ")";
+        else if (code == CURLE_COULDNT_CONNECT) problem = "could not connect (" + why + ")";
+        else if (code == CURLE_COULDNT_RESOLVE_HOST) problem = "could not find the host (" + why + ")";
         else if (code == CURLE_UNSUPPORTED_PROTOCOL && status >= 300 && status <= 399)
             problem = "redirected, but only http and https addresses are allowed (" + why + ")";
         else if (code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_WEIRD_SERVER_REPLY)
             problem = "the server's answer is not HTTP (" + why + ")";
-        else if (code == CURLE_GOT_NOTHING)
-            problem = "the server closed the connection without an answer";
-        else if (code != CURLE_OK)
-            problem = why;
-        else if (status < 200 || status > 299)
-            problem = "HTTP status " + std::to_string(status);
-        if (code != CURLE_OK)
-            active.transfer.body.clear(); // a cut-off body is no answer
+        else if (code == CURLE_GOT_NOTHING) problem = "the server closed the connection without an answer";
+        else if (code != CURLE_OK) problem = why;
+        else if (status < 200 || status > 299) problem = "HTTP status " + std::to_string(status);
+        if (code != CURLE_OK) active.transfer.body.clear();  // a cut-off body is no answer
         Finish(job, status, std::move(active.transfer.body), problem);
     }
 
     CURLM* multi = nullptr;
-    std::mutex lifecycle; // held while the worker starts or stops
+    std::mutex lifecycle;  // held while the worker starts or stops
     std::mutex mutex;
     std::deque<Job> incoming;
     std::thread worker;
@@ -313,20 +281,18 @@ private:
 
 namespace {
 
-HttpPool& Pool()
-{
+HttpPool& Pool() {
     static HttpPool pool;
     return pool;
 }
 
-} // namespace
+}  // namespace
 
 const std::string& HttpRequest::Text() const { return IsDone() ? text : emptyText; }
 
 const std::string& HttpRequest::Error() const { return IsDone() ? error : emptyText; }
 
-std::shared_ptr<HttpRequest> Http::Get(const std::string& url, HttpOptions options)
-{
+std::shared_ptr<HttpRequest> Http::Get(const std::string& url, HttpOptions options) {
     Job job;
     job.url = url;
     job.options = options;
@@ -334,8 +300,8 @@ std::shared_ptr<HttpRequest> Http::Get(const std::string& url, HttpOptions optio
 }
 
 std::shared_ptr<HttpRequest> Http::PostForm(const std::string& url,
-    const std::vector<std::pair<std::string, std::string>>& fields, HttpOptions options)
-{
+                                            const std::vector<std::pair<std::string, std::string>>& fields,
+                                            HttpOptions options) {
     Job job;
     job.url = url;
     job.post = true;
@@ -346,6 +312,6 @@ std::shared_ptr<HttpRequest> Http::PostForm(const std::string& url,
 
 void Http::Shutdown() { Pool().Shutdown(); }
 
-} // namespace soar
+}  // namespace soar
 
 #endif

@@ -54,10 +54,11 @@ public:
     static std::shared_ptr<HttpRequest> Get(const std::string& url, HttpOptions options = {});
     /// Sends the fields as an application/x-www-form-urlencoded body.
     static std::shared_ptr<HttpRequest> PostForm(const std::string& url,
-        const std::vector<std::pair<std::string, std::string>>& fields, HttpOptions options = {});
+                                                 const std::vector<std::pair<std::string, std::string>>& fields,
+                                                 HttpOptions options = {});
     /// Cancels every request and joins the workers; later requests start new ones.
     /// Safe to call twice.
     static void Shutdown();
 };
 
-} // namespace soar
+}  // namespace soar

@@ -7,8 +7,11 @@ namespace soar {
 bool Input::anyKeyDown() const { return std::find(down_.begin(), down_.end(), true) != down_.end(); }
 
 void Input::BeginFrame() {
-    std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
-    auto unseen = [&](int id) { return std::find(unseenTouches_.begin(), unseenTouches_.end(), id) != unseenTouches_.end(); };
+    std::erase_if(touches_,
+                  [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
+    auto unseen = [&](int id) {
+        return std::find(unseenTouches_.begin(), unseenTouches_.end(), id) != unseenTouches_.end();
+    };
     for (auto& t : touches_)
         if (t.phase != TouchPhase::Began || !unseen(t.fingerId)) t.phase = TouchPhase::Stationary;
     std::erase_if(endLater_, [&](const auto& e) {
@@ -54,7 +57,8 @@ void Input::SetKey(Key k, bool held, InputSource source) {
 
 void Input::TouchDown(int id, Vec2 p) {
     std::erase_if(endLater_, [id](const auto& e) { return e.first == id; });
-    if (std::find(unseenTouches_.begin(), unseenTouches_.end(), id) == unseenTouches_.end()) unseenTouches_.push_back(id);
+    if (std::find(unseenTouches_.begin(), unseenTouches_.end(), id) == unseenTouches_.end())
+        unseenTouches_.push_back(id);
     for (auto& t : touches_)
         if (t.fingerId == id) {
             t.phase = TouchPhase::Began;
@@ -69,7 +73,8 @@ void Input::TouchMove(int id, Vec2 p) {
         if (t.fingerId == id) {
             // A lifted finger stays lifted.
             if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) continue;
-            if (t.phase != TouchPhase::Began && (t.position.x != p.x || t.position.y != p.y)) t.phase = TouchPhase::Moved;
+            if (t.phase != TouchPhase::Began && (t.position.x != p.x || t.position.y != p.y))
+                t.phase = TouchPhase::Moved;
             t.position = p;
         }
 }
@@ -105,7 +110,8 @@ void Input::PointerUp(InputSource source) {
 
 void Input::ReleaseAll() {
     for (int k = 0; k < kKeys; ++k)
-        for (InputSource s : {InputSource::Code, InputSource::Device, InputSource::Script}) SetKey(static_cast<Key>(k), false, s);
+        for (InputSource s : {InputSource::Code, InputSource::Device, InputSource::Script})
+            SetKey(static_cast<Key>(k), false, s);
     for (auto& t : touches_) t.phase = TouchPhase::Canceled;
     for (InputSource s : {InputSource::Code, InputSource::Device, InputSource::Script}) PointerUp(s);
 }

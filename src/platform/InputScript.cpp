@@ -20,16 +20,14 @@ struct Token {
     bool quoted = false;
 };
 
-std::string Lower(std::string_view text)
-{
+std::string Lower(std::string_view text) {
     std::string lower(text);
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return lower;
 }
 
 // Splits a line at blanks, keeping quoted text whole and dropping a # comment.
-bool Tokenize(std::string_view line, std::vector<Token>& tokens, std::string& error)
-{
+bool Tokenize(std::string_view line, std::vector<Token>& tokens, std::string& error) {
     std::size_t i = 0;
     while (i < line.size()) {
         const char c = line[i];
@@ -60,8 +58,8 @@ bool Tokenize(std::string_view line, std::vector<Token>& tokens, std::string& er
             tokens.push_back(std::move(token));
         } else {
             Token token;
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != '#'
-                && line[i] != '"')
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != '#' &&
+                   line[i] != '"')
                 token.text += line[i++];
             tokens.push_back(std::move(token));
         }
@@ -69,36 +67,30 @@ bool Tokenize(std::string_view line, std::vector<Token>& tokens, std::string& er
     return true;
 }
 
-bool ParseCount(const std::string& text, int max, int& out)
-{
+bool ParseCount(const std::string& text, int max, int& out) {
     const char* end = text.data() + text.size();
     const auto [last, status] = std::from_chars(text.data(), end, out);
     return status == std::errc() && last == end && out >= 0 && out <= max;
 }
 
-bool ParseCoordinate(std::string text, float& value, bool& percent)
-{
+bool ParseCoordinate(std::string text, float& value, bool& percent) {
     percent = !text.empty() && text.back() == '%';
-    if (percent)
-        text.pop_back();
+    if (percent) text.pop_back();
     const char* end = text.data() + text.size();
     const auto [last, status] = std::from_chars(text.data(), end, value);
     return !text.empty() && status == std::errc() && last == end && std::isfinite(value);
 }
 
-std::optional<std::string> KeyName(const std::string& name)
-{
+std::optional<std::string> KeyName(const std::string& name) {
     static const char* const names[] = {"Left", "Right", "Up", "Down", "Space", "Back", "Backspace", "Enter"};
     const std::string lower = Lower(name);
     for (const char* known : names)
-        if (Lower(known) == lower)
-            return std::string(known);
+        if (Lower(known) == lower) return std::string(known);
     return std::nullopt;
 }
 
 // One line's events, or an error message without the line prefix.
-bool ParseLine(const std::vector<Token>& tokens, std::vector<InputEvent>& out, std::string& error)
-{
+bool ParseLine(const std::vector<Token>& tokens, std::vector<InputEvent>& out, std::string& error) {
     using Kind = InputEvent::Kind;
     InputEvent event;
     if (!ParseCount(tokens[0].text, maxFrame, event.frame)) {
@@ -155,8 +147,7 @@ bool ParseLine(const std::vector<Token>& tokens, std::vector<InputEvent>& out, s
             error = "'key' needs down, up or tap" + (action.empty() ? "" : ", not '" + tokens[2].text + "'");
             return false;
         }
-        if (!expect(4, "a key name"))
-            return false;
+        if (!expect(4, "a key name")) return false;
         const auto key = KeyName(tokens[3].text);
         if (!key) {
             error = "unknown key '" + tokens[3].text + "' (Left, Right, Up, Down, Space, Back, Backspace, Enter)";
@@ -174,12 +165,10 @@ bool ParseLine(const std::vector<Token>& tokens, std::vector<InputEvent>& out, s
     }
     if (verb == "touch") {
         if (action == "up") {
-            if (!expect(4, "a touch id") || !touchId())
-                return false;
+            if (!expect(4, "a touch id") || !touchId()) return false;
             event.kind = Kind::TouchUp;
         } else if (action == "down" || action == "move") {
-            if (!expect(6, "ID X Y") || !touchId() || !position(4))
-                return false;
+            if (!expect(6, "ID X Y") || !touchId() || !position(4)) return false;
             event.kind = action == "down" ? Kind::TouchDown : Kind::TouchMove;
         } else {
             error = "'touch' needs down, move or up" + (action.empty() ? "" : ", not '" + tokens[2].text + "'");
@@ -190,12 +179,10 @@ bool ParseLine(const std::vector<Token>& tokens, std::vector<InputEvent>& out, s
     }
     if (verb == "mouse") {
         if (action == "up") {
-            if (!expect(3, ""))
-                return false;
+            if (!expect(3, "")) return false;
             event.kind = Kind::MouseUp;
         } else if (action == "down" || action == "move") {
-            if (!expect(5, "X Y") || !position(3))
-                return false;
+            if (!expect(5, "X Y") || !position(3)) return false;
             event.kind = action == "down" ? Kind::MouseDown : Kind::MouseMove;
         } else {
             error = "'mouse' needs down, move or up" + (action.empty() ? "" : ", not '" + tokens[2].text + "'");
@@ -227,10 +214,9 @@ bool ParseLine(const std::vector<Token>& tokens, std::vector<InputEvent>& out, s
     return false;
 }
 
-} // namespace
+}  // namespace
 
-std::optional<InputScript> InputScript::Parse(std::string_view text, std::string& error, std::string_view sourceName)
-{
+std::optional<InputScript> InputScript::Parse(std::string_view text, std::string& error, std::string_view sourceName) {
     InputScript script;
     int lineNumber = 0;
     std::size_t start = 0;
@@ -248,17 +234,16 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, std::string
         }
     }
     std::stable_sort(script.events.begin(), script.events.end(),
-        [](const InputEvent& a, const InputEvent& b) { return a.frame < b.frame; });
+                     [](const InputEvent& a, const InputEvent& b) { return a.frame < b.frame; });
     return script;
 }
 
-bool InputScript::quits() const
-{
-    return std::any_of(events.begin(), events.end(), [](const InputEvent& e) { return e.kind == InputEvent::Kind::Quit; });
+bool InputScript::quits() const {
+    return std::any_of(events.begin(), events.end(),
+                       [](const InputEvent& e) { return e.kind == InputEvent::Kind::Quit; });
 }
 
-std::optional<InputScript> InputScript::LoadFile(const std::filesystem::path& file, std::string& error)
-{
+std::optional<InputScript> InputScript::LoadFile(const std::filesystem::path& file, std::string& error) {
     // A folder or a device would read as an error or forever, and a pipe could hold the open itself.
     std::error_code ec;
     const auto status = std::filesystem::status(file, ec);
@@ -275,8 +260,7 @@ std::optional<InputScript> InputScript::LoadFile(const std::filesystem::path& fi
     std::array<char, 65536> chunk;
     while (text.size() <= maxFileBytes) {
         in.read(chunk.data(), chunk.size());
-        if (in.gcount() <= 0)
-            break;
+        if (in.gcount() <= 0) break;
         text.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
     }
     if (in.bad()) {
@@ -290,4 +274,4 @@ std::optional<InputScript> InputScript::LoadFile(const std::filesystem::path& fi
     return Parse(text, error, file.string());
 }
 
-} // namespace soar
+}  // namespace soar

@@ -61,7 +61,7 @@ struct InputScript {
 
     /// On a bad line returns nothing and sets `error` to "NAME:LINE: what is wrong".
     static std::optional<InputScript> Parse(std::string_view text, std::string& error,
-        std::string_view sourceName = "input");
+                                            std::string_view sourceName = "input");
     /// Only a regular file of at most `maxFileBytes` is read.
     static std::optional<InputScript> LoadFile(const std::filesystem::path& file, std::string& error);
     static constexpr std::size_t maxFileBytes = 16 * 1024 * 1024;
@@ -70,4 +70,4 @@ struct InputScript {
     bool quits() const;
 };
 
-} // namespace soar
+}  // namespace soar

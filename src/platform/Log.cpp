@@ -15,16 +15,14 @@ struct LogState {
 };
 
 // Never destroyed: a worker thread may still log while statics are torn down at exit.
-LogState& State()
-{
+LogState& State() {
     static LogState* state = new LogState;
     return *state;
 }
 
-} // namespace
+}  // namespace
 
-void Log::Write(std::string_view line)
-{
+void Log::Write(std::string_view line) {
     LogState& state = State();
     std::lock_guard lock(state.mutex);
     if (!state.quiet) {
@@ -32,29 +30,25 @@ void Log::Write(std::string_view line)
         std::fputc('\n', stderr);
         std::fflush(stderr);
     }
-    for (Capture* capture : state.captures)
-        capture->lines.emplace_back(line);
+    for (Capture* capture : state.captures) capture->lines.emplace_back(line);
 }
 
-void Log::SetQuiet(bool quiet)
-{
+void Log::SetQuiet(bool quiet) {
     LogState& state = State();
     std::lock_guard lock(state.mutex);
     state.quiet = quiet;
 }
 
-Log::Capture::Capture()
-{
+Log::Capture::Capture() {
     LogState& state = State();
     std::lock_guard lock(state.mutex);
     state.captures.push_back(this);
 }
 
-Log::Capture::~Capture()
-{
+Log::Capture::~Capture() {
     LogState& state = State();
     std::lock_guard lock(state.mutex);
     std::erase(state.captures, this);
 }
 
-} // namespace soar
+}  // namespace soar

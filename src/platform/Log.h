@@ -30,4 +30,4 @@ public:
     };
 };
 
-} // namespace soar
+}  // namespace soar

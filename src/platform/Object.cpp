@@ -36,9 +36,7 @@ Object& Object::AddChild(std::unique_ptr<Object> child) {
     return c;
 }
 
-Object& Object::CreateChild(std::string childName) {
-    return AddChild(std::make_unique<Object>(std::move(childName)));
-}
+Object& Object::CreateChild(std::string childName) { return AddChild(std::make_unique<Object>(std::move(childName))); }
 
 Object* Object::FindChild(std::string_view childName) const {
     for (auto& c : children_)
@@ -372,13 +370,12 @@ Vec3 Object::PlacedChildPosition(const PlacedTile& t, const Object& child) const
 // Component copies keep settings and drop what the engine held for the original.
 
 Rigidbody2D::Rigidbody2D(const Rigidbody2D& o)
-    : type(o.type), mass(o.mass), linearDrag(o.linearDrag), angularDrag(o.angularDrag),
-      fixedRotation(o.fixedRotation), velocity_(o.velocity()), angularVelocity_(o.angularVelocity()),
-      gravityScale_(o.gravityScale_) {}
+    : type(o.type), mass(o.mass), linearDrag(o.linearDrag), angularDrag(o.angularDrag), fixedRotation(o.fixedRotation),
+      velocity_(o.velocity()), angularVelocity_(o.angularVelocity()), gravityScale_(o.gravityScale_) {}
 
 Collider2D::Collider2D(const Collider2D& o)
-    : shape(o.shape), size(o.size), offset(o.offset), radius(o.radius), points(o.points),
-      isTrigger(o.isTrigger), friction(o.friction), bounciness(o.bounciness), enabled_(o.enabled_) {}
+    : shape(o.shape), size(o.size), offset(o.offset), radius(o.radius), points(o.points), isTrigger(o.isTrigger),
+      friction(o.friction), bounciness(o.bounciness), enabled_(o.enabled_) {}
 
 void Collider2D::setEnabled(bool on) {
     if (enabled_ == on) return;

@@ -150,10 +150,8 @@ private:
 };
 
 Physics::Physics(Runtime& runtime)
-    : runtime_(runtime),
-      world_(std::make_unique<b2World>(b2Vec2(kDefaultGravity.x, kDefaultGravity.y))),
-      listener_(std::make_unique<Listener>(*this)),
-      filter_(std::make_unique<Filter>(runtime)) {
+    : runtime_(runtime), world_(std::make_unique<b2World>(b2Vec2(kDefaultGravity.x, kDefaultGravity.y))),
+      listener_(std::make_unique<Listener>(*this)), filter_(std::make_unique<Filter>(runtime)) {
     world_->SetContactListener(listener_.get());
     world_->SetContactFilter(filter_.get());
 }
@@ -312,8 +310,8 @@ namespace {
 // `toHolder` maps a point of the collider's object into the body holder's space; `radiusScale`
 // scales a circle's radius.
 template <class Map>
-bool BuildShapeWith(const Collider2D& c, const std::string& name, Map toHolder, float radiusScale,
-                    b2PolygonShape& poly, b2CircleShape& circle) {
+bool BuildShapeWith(const Collider2D& c, const std::string& name, Map toHolder, float radiusScale, b2PolygonShape& poly,
+                    b2CircleShape& circle) {
     if (c.shape == ColliderShape::Circle) {
         Vec2 center = toHolder(c.offset);
         circle.m_p = {center.x, center.y};
@@ -348,8 +346,9 @@ bool BuildShapeWith(const Collider2D& c, const std::string& name, Map toHolder, 
 bool Physics::BuildShape(Collider2D& c, Object& holder, b2PolygonShape& poly, b2CircleShape& circle) {
     Object& n = c.object();
     Vec3 s = n.lossyScale();
-    return BuildShapeWith(c, n.name, [&](Vec2 p) { return ToHolder(n, holder, p); },
-                          std::max(std::abs(s.x), std::abs(s.y)), poly, circle);
+    return BuildShapeWith(
+        c, n.name, [&](Vec2 p) { return ToHolder(n, holder, p); }, std::max(std::abs(s.x), std::abs(s.y)), poly,
+        circle);
 }
 
 void Physics::CreatePlacedFixtures(Object& carrier, const PlacedTile& tile) {

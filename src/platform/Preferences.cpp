@@ -7,16 +7,16 @@
 #include "platform/Log.h"
 #include "platform/ReadFile.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <nlohmann/json.hpp>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace soar {
@@ -35,8 +35,7 @@ struct ReadOutcome {
     std::vector<std::string> dropped;
 };
 
-std::filesystem::path WithSuffix(const std::filesystem::path& file, const std::string& suffix)
-{
+std::filesystem::path WithSuffix(const std::filesystem::path& file, const std::string& suffix) {
     std::filesystem::path result = file;
     result += suffix;
     return result;
@@ -44,26 +43,19 @@ std::filesystem::path WithSuffix(const std::filesystem::path& file, const std::s
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
-std::string KindOf(const json& value)
-{
-    if (value.is_number_float())
-        return "a fraction";
-    if (value.is_boolean())
-        return "true or false";
-    if (value.is_null())
-        return "null";
-    return std::string("an ") + value.type_name(); // array, object
+std::string KindOf(const json& value) {
+    if (value.is_number_float()) return "a fraction";
+    if (value.is_boolean()) return "true or false";
+    if (value.is_null()) return "null";
+    return std::string("an ") + value.type_name();  // array, object
 }
 
-bool WriteAll(int fd, const std::string& text)
-{
+bool WriteAll(int fd, const std::string& text) {
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t count = ::write(fd, text.data() + done, text.size() - done);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            return false;
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return false;
         done += std::size_t(count);
     }
     return true;
@@ -71,16 +63,15 @@ bool WriteAll(int fd, const std::string& text)
 
 // Fills `store` only when the file is good; a value of the wrong kind is left
 // out and named in `dropped`, the others are kept.
-ReadOutcome ReadStore(const Preferences::OpenFunction& open, const std::filesystem::path& file, Store& store)
-{
+ReadOutcome ReadStore(const Preferences::OpenFunction& open, const std::filesystem::path& file, Store& store) {
     ReadOutcome outcome;
     std::string text;
     switch (ReadRegularFile(file, Preferences::maxFileBytes, text, outcome.problem, open)) {
-    case FileRead::Ok: break;
-    case FileRead::Missing: outcome.result = ReadResult::Missing; return outcome;
-    case FileRead::Unreadable: outcome.result = ReadResult::Unreadable; return outcome;
-    case FileRead::NotAFile: outcome.result = ReadResult::NotAFile; return outcome;
-    case FileRead::TooLarge: outcome.result = ReadResult::Damaged; return outcome; // no save of ours
+        case FileRead::Ok: break;
+        case FileRead::Missing: outcome.result = ReadResult::Missing; return outcome;
+        case FileRead::Unreadable: outcome.result = ReadResult::Unreadable; return outcome;
+        case FileRead::NotAFile: outcome.result = ReadResult::NotAFile; return outcome;
+        case FileRead::TooLarge: outcome.result = ReadResult::Damaged; return outcome;  // no save of ours
     }
     outcome.result = ReadResult::Damaged;
     if (text.empty()) {
@@ -99,8 +90,8 @@ ReadOutcome ReadStore(const Preferences::OpenFunction& open, const std::filesyst
     }
     if (!document.is_object()) {
         outcome.problem = (document.is_string() || document.is_number() ? "it holds a single value"
-                                                                         : "it holds " + KindOf(document))
-            + ", not an object";
+                                                                        : "it holds " + KindOf(document)) +
+                          ", not an object";
         return outcome;
     }
     Store result;
@@ -108,19 +99,16 @@ ReadOutcome ReadStore(const Preferences::OpenFunction& open, const std::filesyst
         if (value.is_string()) {
             result[key] = value.get<std::string>();
         } else if (value.is_number_integer()) {
-            const bool fits = value.is_number_unsigned() ? value.get<std::uint64_t>() <= std::uint64_t(INT_MAX)
-                                                         : value.get<std::int64_t>() >= INT_MIN
-                    && value.get<std::int64_t>() <= INT_MAX;
-            if (fits)
-                result[key] = int(value.get<std::int64_t>());
-            else
-                outcome.dropped.push_back("key '" + key + "' holds " + value.dump() + ", beyond an integer's range");
+            const bool fits = value.is_number_unsigned()
+                                  ? value.get<std::uint64_t>() <= std::uint64_t(INT_MAX)
+                                  : value.get<std::int64_t>() >= INT_MIN && value.get<std::int64_t>() <= INT_MAX;
+            if (fits) result[key] = int(value.get<std::int64_t>());
+            else outcome.dropped.push_back("key '" + key + "' holds " + value.dump() + ", beyond an integer's range");
         } else {
             std::string shown = value.dump(-1, ' ', false, json::error_handler_t::replace);
-            if (shown.size() > 40)
-                shown = shown.substr(0, 40) + "...";
-            outcome.dropped.push_back(
-                "key '" + key + "' holds " + KindOf(value) + " (" + shown + "), not an integer or a text");
+            if (shown.size() > 40) shown = shown.substr(0, 40) + "...";
+            outcome.dropped.push_back("key '" + key + "' holds " + KindOf(value) + " (" + shown +
+                                      "), not an integer or a text");
         }
     }
     store = std::move(result);
@@ -129,13 +117,10 @@ ReadOutcome ReadStore(const Preferences::OpenFunction& open, const std::filesyst
 }
 
 // Renames without ever replacing what is at `to`.
-bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to)
-{
+bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
 #ifdef RENAME_NOREPLACE
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
 #endif
     // A file system without the flag: check first, then rename.
     struct stat info {};
@@ -148,13 +133,11 @@ bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::p
 
 // Moves `path` to the first free one of PATH.damaged, PATH.damaged.2, … so
 // that no earlier damaged file is replaced. Gives the new name, or "" with the reason in `why`.
-std::filesystem::path SetAside(const std::filesystem::path& path, std::string& why)
-{
+std::filesystem::path SetAside(const std::filesystem::path& path, std::string& why) {
     for (int number = 1; number <= 1000; ++number) {
-        const std::filesystem::path aside
-            = WithSuffix(path, number == 1 ? ".damaged" : ".damaged." + std::to_string(number));
-        if (RenameNoReplace(path, aside))
-            return aside;
+        const std::filesystem::path aside =
+            WithSuffix(path, number == 1 ? ".damaged" : ".damaged." + std::to_string(number));
+        if (RenameNoReplace(path, aside)) return aside;
         if (errno != EEXIST && errno != ENOTEMPTY) {
             why = ErrnoText(errno);
             return {};
@@ -164,69 +147,56 @@ std::filesystem::path SetAside(const std::filesystem::path& path, std::string& w
     return {};
 }
 
-bool IsFolder(const std::filesystem::path& path)
-{
+bool IsFolder(const std::filesystem::path& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // Temporary files of saves that a crash cut short; only the holder of the lock clears them.
-void RemoveStaleTemps(const std::filesystem::path& file)
-{
+void RemoveStaleTemps(const std::filesystem::path& file) {
     std::filesystem::path folder = file.parent_path();
-    if (folder.empty())
-        folder = ".";
+    if (folder.empty()) folder = ".";
     const std::string prefix = file.filename().string() + ".tmp";
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind(prefix, 0) == 0 && !IsFolder(entry.path()))
-            ::unlink(entry.path().c_str());
+        if (name.rfind(prefix, 0) == 0 && !IsFolder(entry.path())) ::unlink(entry.path().c_str());
     }
 }
 
-} // namespace
+}  // namespace
 
-Preferences::Preferences(std::filesystem::path file, OpenFunction open) : file(std::move(file)), open(std::move(open))
-{
+Preferences::Preferences(std::filesystem::path file, OpenFunction open)
+    : file(std::move(file)), open(std::move(open)) {}
+
+Preferences::~Preferences() {
+    if (lockFd >= 0) ::close(lockFd);
 }
 
-Preferences::~Preferences()
-{
-    if (lockFd >= 0)
-        ::close(lockFd);
-}
-
-bool Preferences::TakeLock()
-{
-    if (lockTried)
-        return !lockedOut;
+bool Preferences::TakeLock() {
+    if (lockTried) return !lockedOut;
     lockTried = true;
     const std::filesystem::path lock = WithSuffix(file, ".lock");
     const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return true; // an unwritable folder: the saves will say so
+    if (fd < 0) return true;  // an unwritable folder: the saves will say so
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         ::close(fd);
-        if (error != EWOULDBLOCK)
-            return true;
+        if (error != EWOULDBLOCK) return true;
         lockedOut = true;
         readOnly = true;
-        Log::Write("prefs: another copy of the game is using " + file.string()
-            + "; this one reads it but saves nothing");
+        Log::Write("prefs: another copy of the game is using " + file.string() +
+                   "; this one reads it but saves nothing");
         return false;
     }
     lockFd = fd;
     return true;
 }
 
-bool Preferences::Load()
-{
+bool Preferences::Load() {
     try {
         const bool ownFolder = TakeLock();
-        if (ownFolder && lockFd >= 0)
-            RemoveStaleTemps(file);
+        if (ownFolder && lockFd >= 0) RemoveStaleTemps(file);
 
         const auto logDropped = [](const std::filesystem::path& from, const std::vector<std::string>& dropped) {
             for (const std::string& entry : dropped)
@@ -234,8 +204,7 @@ bool Preferences::Load()
         };
         // Keeps a file that is no save aside, so that saves neither fail on it nor replace it.
         const auto putAside = [ownFolder](const std::filesystem::path& path) {
-            if (!ownFolder)
-                return std::string("left it in place");
+            if (!ownFolder) return std::string("left it in place");
             std::string why;
             const std::filesystem::path aside = SetAside(path, why);
             return aside.empty() ? "could not move it aside (" + why + ")" : "kept it as " + aside.string();
@@ -257,8 +226,8 @@ bool Preferences::Load()
 
         std::string start = backupGood ? "starting from the backup " + backup.string() : "starting empty";
         if (second.result == ReadResult::Damaged || second.result == ReadResult::NotAFile)
-            start += " (the backup " + backup.string() + " is unusable too: " + second.problem + "; "
-                + putAside(backup) + ")";
+            start += " (the backup " + backup.string() + " is unusable too: " + second.problem + "; " +
+                     putAside(backup) + ")";
         // Both an unreadable save and an unreadable backup may hold the only progress there is.
         if (main.result == ReadResult::Unreadable || second.result == ReadResult::Unreadable) {
             if (second.result == ReadResult::Unreadable)
@@ -269,26 +238,25 @@ bool Preferences::Load()
 
         bool good = false;
         switch (main.result) {
-        case ReadResult::Missing:
-            // A first run is silent; a crash between the two renames of a save
-            // leaves only the backup, which is a complete earlier save.
-            if (second.result != ReadResult::Missing)
-                Log::Write("prefs: " + file.string() + " is missing; " + start);
-            good = second.result == ReadResult::Ok || second.result == ReadResult::Missing;
-            break;
-        case ReadResult::Unreadable:
-            Log::Write("prefs: cannot read " + file.string() + " (" + main.problem + "); " + start);
-            break;
-        case ReadResult::NotAFile:
-            Log::Write("prefs: " + file.string() + " is no save (" + main.problem + "); " + putAside(file) + ", "
-                + start);
-            break;
-        case ReadResult::Damaged:
-            Log::Write("prefs: " + file.string() + " is damaged (" + main.problem + "); " + putAside(file) + ", "
-                + start);
-            break;
-        case ReadResult::Ok:
-            break;
+            case ReadResult::Missing:
+                // A first run is silent; a crash between the two renames of a save
+                // leaves only the backup, which is a complete earlier save.
+                if (second.result != ReadResult::Missing)
+                    Log::Write("prefs: " + file.string() + " is missing; " + start);
+                good = second.result == ReadResult::Ok || second.result == ReadResult::Missing;
+                break;
+            case ReadResult::Unreadable:
+                Log::Write("prefs: cannot read " + file.string() + " (" + main.problem + "); " + start);
+                break;
+            case ReadResult::NotAFile:
+                Log::Write("prefs: " + file.string() + " is no save (" + main.problem + "); " + putAside(file) + ", " +
+                           start);
+                break;
+            case ReadResult::Damaged:
+                Log::Write("prefs: " + file.string() + " is damaged (" + main.problem + "); " + putAside(file) + ", " +
+                           start);
+                break;
+            case ReadResult::Ok: break;
         }
         logDropped(backup, second.dropped);
         return good && second.dropped.empty();
@@ -298,20 +266,16 @@ bool Preferences::Load()
     }
 }
 
-int Preferences::GetInt(const std::string& key, int fallback) const
-{
+int Preferences::GetInt(const std::string& key, int fallback) const {
     const auto found = values.find(key);
-    if (found == values.end())
-        return fallback;
+    if (found == values.end()) return fallback;
     const int* value = std::get_if<int>(&found->second);
     return value ? *value : fallback;
 }
 
-std::string Preferences::GetString(const std::string& key, const std::string& fallback) const
-{
+std::string Preferences::GetString(const std::string& key, const std::string& fallback) const {
     const auto found = values.find(key);
-    if (found == values.end())
-        return fallback;
+    if (found == values.end()) return fallback;
     const std::string* value = std::get_if<std::string>(&found->second);
     return value ? *value : fallback;
 }
@@ -326,35 +290,30 @@ void Preferences::DeleteKey(const std::string& key) { values.erase(key); }
 
 void Preferences::DeleteAll() { values.clear(); }
 
-bool Preferences::Save()
-{
+bool Preferences::Save() {
     const auto fail = [this](const std::string& why) {
         Log::Write("prefs: could not save " + file.string() + " (" + why + ")");
         return false;
     };
-    if (!TakeLock() || readOnly)
-        return false;
+    if (!TakeLock() || readOnly) return false;
     try {
         json document = json::object();
         for (const auto& [key, value] : values) {
-            if (const int* number = std::get_if<int>(&value))
-                document[key] = *number;
-            else
-                document[key] = std::get<std::string>(value);
+            if (const int* number = std::get_if<int>(&value)) document[key] = *number;
+            else document[key] = std::get<std::string>(value);
         }
         // Invalid UTF-8 in a text would make dump throw; replace it instead.
         const std::string text = document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
         if (text.size() > maxFileBytes)
-            return fail("it would be " + std::to_string(text.size()) + " bytes, more than the "
-                + std::to_string(maxFileBytes) + " a save may hold");
+            return fail("it would be " + std::to_string(text.size()) + " bytes, more than the " +
+                        std::to_string(maxFileBytes) + " a save may hold");
 
         const std::filesystem::path backup = WithSuffix(file, ".bak");
         // A name of its own, created afresh: never a file or link someone else put there.
         std::string tempName = WithSuffix(file, ".tmp.XXXXXX").string();
         const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
         const std::filesystem::path temp = tempName;
-        if (fd < 0)
-            return fail("cannot create " + temp.string() + ": " + ErrnoText(errno));
+        if (fd < 0) return fail("cannot create " + temp.string() + ": " + ErrnoText(errno));
         if (!WriteAll(fd, text) || ::fsync(fd) != 0) {
             const int error = errno;
             ::close(fd);
@@ -384,31 +343,28 @@ bool Preferences::Save()
         }
         if (::rename(temp.c_str(), file.c_str()) != 0) {
             const int error = errno;
-            if (hadFile)
-                ::rename(backup.c_str(), file.c_str());
+            if (hadFile) ::rename(backup.c_str(), file.c_str());
             ::unlink(temp.c_str());
             return fail("cannot rename " + temp.string() + ": " + ErrnoText(error));
         }
 
         // The renames are durable only once the folder itself is flushed.
         std::filesystem::path folder = file.parent_path();
-        if (folder.empty())
-            folder = ".";
+        if (folder.empty()) folder = ".";
         const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folderFd < 0)
-            return fail("cannot open the folder to flush it: " + ErrnoText(errno));
+        if (folderFd < 0) return fail("cannot open the folder to flush it: " + ErrnoText(errno));
         const bool flushed = ::fsync(folderFd) == 0 || errno == EINVAL;
         const int error = errno;
         ::close(folderFd);
-        if (!flushed)
-            return fail("cannot flush the folder: " + ErrnoText(error));
+        if (!flushed) return fail("cannot flush the folder: " + ErrnoText(error));
 #ifdef __EMSCRIPTEN__
         // The browser's storage holds only what is copied to it: every save goes there at once.
         EM_ASM({
-            FS.syncfs(false, function(error) {
-                if (error) console.error("prefs: could not store the save in the browser: " + error);
-                else if (Module.onSaved) Module.onSaved();
-            });
+            FS.syncfs(
+                false, function(error) {
+                    if (error) console.error("prefs: could not store the save in the browser: " + error);
+                    else if (Module.onSaved) Module.onSaved();
+                });
         });
 #endif
         return true;
@@ -417,4 +373,4 @@ bool Preferences::Save()
     }
 }
 
-} // namespace soar
+}  // namespace soar

@@ -71,4 +71,4 @@ private:
     bool readOnly = false;
 };
 
-} // namespace soar
+}  // namespace soar

@@ -15,14 +15,12 @@ struct RandomState {
     bool seeded = false;
 };
 
-RandomState& State()
-{
+RandomState& State() {
     static RandomState state;
     return state;
 }
 
-std::mt19937_64& Engine()
-{
+std::mt19937_64& Engine() {
     RandomState& state = State();
     if (!state.seeded) {
         std::random_device device;
@@ -31,42 +29,36 @@ std::mt19937_64& Engine()
     return state.engine;
 }
 
-} // namespace
+}  // namespace
 
-void Random::Seed(std::uint64_t seed)
-{
+void Random::Seed(std::uint64_t seed) {
     RandomState& state = State();
     state.engine.seed(seed);
     state.seed = seed;
     state.seeded = true;
 }
 
-std::uint64_t Random::CurrentSeed()
-{
+std::uint64_t Random::CurrentSeed() {
     Engine();
     return State().seed;
 }
 
-float Random::Value()
-{
+float Random::Value() {
     // 24 bits fill a float's mantissa exactly; dividing by 2^24 - 1 lets 1 come out.
     constexpr float top = float((1u << 24) - 1);
     return float(Engine()() >> 40) / top;
 }
 
-int Random::Range(int minInclusive, int maxExclusive)
-{
-    if (maxExclusive <= minInclusive)
-        return minInclusive;
+int Random::Range(int minInclusive, int maxExclusive) {
+    if (maxExclusive <= minInclusive) return minInclusive;
     const std::uint64_t span = std::uint64_t(std::int64_t(maxExclusive) - minInclusive);
     // Draws below 2^64 mod span would favour the low values; redraw them.
     const std::uint64_t threshold = (0 - span) % span;
     std::mt19937_64& engine = Engine();
     std::uint64_t draw;
-    do
-        draw = engine();
+    do draw = engine();
     while (draw < threshold);
     return int(std::int64_t(minInclusive) + std::int64_t(draw % span));
 }
 
-} // namespace soar
+}  // namespace soar

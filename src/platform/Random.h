@@ -18,4 +18,4 @@ public:
     static int Range(int minInclusive, int maxExclusive);
 };
 
-} // namespace soar
+}  // namespace soar

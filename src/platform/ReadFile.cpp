@@ -1,43 +1,36 @@
 #include "platform/ReadFile.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 namespace soar {
 
 namespace {
 
-std::string KindOfFile(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return "it is a folder";
-    if (S_ISFIFO(mode))
-        return "it is a pipe";
-    if (S_ISSOCK(mode))
-        return "it is a socket";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "it is a device";
+std::string KindOfFile(mode_t mode) {
+    if (S_ISDIR(mode)) return "it is a folder";
+    if (S_ISFIFO(mode)) return "it is a pipe";
+    if (S_ISSOCK(mode)) return "it is a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device";
     return "it is not a regular file";
 }
 
-} // namespace
+}  // namespace
 
 FileRead ReadRegularFile(const std::filesystem::path& file, std::size_t maxBytes, std::string& text,
-    std::string& problem, const OpenFunction& open)
-{
+                         std::string& problem, const OpenFunction& open) {
     text.clear();
     const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     const int fd = open ? open(file.c_str(), flags) : ::open(file.c_str(), flags);
     if (fd < 0) {
         const int error = errno;
-        if (error == ENOENT)
-            return FileRead::Missing;
+        if (error == ENOENT) return FileRead::Missing;
         struct stat info {};
         if (::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-            problem = KindOfFile(info.st_mode); // a socket refuses to open
+            problem = KindOfFile(info.st_mode);  // a socket refuses to open
             return FileRead::NotAFile;
         }
         problem = std::strerror(error);
@@ -64,16 +57,14 @@ FileRead ReadRegularFile(const std::filesystem::path& file, std::size_t maxBytes
     char buffer[8192];
     for (;;) {
         const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
+        if (count < 0 && errno == EINTR) continue;
         if (count < 0) {
             problem = std::strerror(errno);
             return finish(FileRead::Unreadable);
         }
-        if (count == 0)
-            break;
+        if (count == 0) break;
         text.append(buffer, std::size_t(count));
-        if (text.size() > maxBytes) { // it grew while we read
+        if (text.size() > maxBytes) {  // it grew while we read
             problem = tooLarge;
             return finish(FileRead::TooLarge);
         }
@@ -81,4 +72,4 @@ FileRead ReadRegularFile(const std::filesystem::path& file, std::size_t maxBytes
     return finish(FileRead::Ok);
 }
 
-} // namespace soar
+}  // namespace soar

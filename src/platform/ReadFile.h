@@ -16,6 +16,6 @@ using OpenFunction = std::function<int(const char* path, int flags)>;
 /// or a device, and stops reading past the cap. Otherwise `problem` says why,
 /// as a phrase ("it is a pipe", "Permission denied").
 FileRead ReadRegularFile(const std::filesystem::path& file, std::size_t maxBytes, std::string& text,
-    std::string& problem, const OpenFunction& open = {});
+                         std::string& problem, const OpenFunction& open = {});
 
-} // namespace soar
+}  // namespace soar

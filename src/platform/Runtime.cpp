@@ -42,8 +42,9 @@ std::filesystem::path DefaultPrefsDir() {
 std::optional<Key> KeyByName(std::string name) {
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
     static const std::pair<const char*, Key> names[] = {
-        {"left", Key::Left},   {"right", Key::Right}, {"up", Key::Up},           {"down", Key::Down},
-        {"space", Key::Space}, {"back", Key::Back},   {"backspace", Key::Backspace}, {"enter", Key::Enter}};
+        {"left", Key::Left},           {"right", Key::Right}, {"up", Key::Up},
+        {"down", Key::Down},           {"space", Key::Space}, {"back", Key::Back},
+        {"backspace", Key::Backspace}, {"enter", Key::Enter}};
     for (auto& [n, k] : names)
         if (name == n) return k;
     return std::nullopt;
@@ -77,7 +78,8 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
     // A window that did not open ends the launch; no sound device is opened for it.
     audio_ = std::make_unique<Audio>(options_.audio && (options_.headless || graphics_->ok()));
     // A window that cannot open is the caller's to report (see graphicsError).
-    if (!graphics_->ok() && options_.headless) Log::Write("graphics: " + graphics_->error() + "; running without drawing");
+    if (!graphics_->ok() && options_.headless)
+        Log::Write("graphics: " + graphics_->error() + "; running without drawing");
     // A window that loses the focus counts as the system's pause notice: a player who switches away
     // comes back to a paused game. Noted here, handed to the behaviours after the frame's events.
     SDL_AddEventWatch(&Runtime::WatchEvents, this);
@@ -506,7 +508,9 @@ bool Runtime::LayersCollide(int a, int b) const {
 
 int Runtime::screenWidth() const { return graphics_->ok() ? graphics_->drawnWidth() : options_.width; }
 int Runtime::screenHeight() const { return graphics_->ok() ? graphics_->drawnHeight() : options_.height; }
-int Runtime::viewWidth() const { return graphics_->ok() ? graphics_->viewWidth() : options_.width * 240 / std::max(1, options_.height); }
+int Runtime::viewWidth() const {
+    return graphics_->ok() ? graphics_->viewWidth() : options_.width * 240 / std::max(1, options_.height);
+}
 int Runtime::viewHeight() const { return Graphics::kViewHeight; }
 
 void Runtime::NotifyApplicationPause(bool paused) { scene_->NotifyApplicationPause(paused); }

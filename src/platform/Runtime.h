@@ -1,11 +1,11 @@
 #pragma once
 // The runtime: frame loop, clocks, scenes by name, and the services the game's behaviours use.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
-#include <cstdint>
 #include <string>
 #include <vector>
 

@@ -331,7 +331,8 @@ void Scene::DestroyNow(Object& o) {
     }
     std::erase_if(destroys_, [&](const PendingDestroy& d) { return d.object->destroyed_ && Within(d.object, &o); });
     std::erase_if(timers_, [&](const Timer& t) { return t.owner && t.owner->destroyed_ && Within(t.owner, &o); });
-    std::erase_if(routines_, [&](const RoutineEntry& r) { return r.owner && r.owner->destroyed_ && Within(r.owner, &o); });
+    std::erase_if(routines_,
+                  [&](const RoutineEntry& r) { return r.owner && r.owner->destroyed_ && Within(r.owner, &o); });
     o.DetachFrom(this);
     if (Object* p = o.parent_) {
         auto& list = p->children_;

@@ -34,7 +34,7 @@ public:
 
 private:
     void ReportWrongKind(const std::string& key, const std::string& value, const char* kind,
-        const std::string& fallback) const;
+                         const std::string& fallback) const;
 
     const std::string* Find(const std::string& key) const;
 
@@ -44,4 +44,4 @@ private:
     mutable std::set<std::string> reported;
 };
 
-} // namespace soar
+}  // namespace soar

@@ -52,11 +52,13 @@ bool System::OpenURL(const std::string& url) {
     }
 #ifdef __EMSCRIPTEN__
     // The hosting page decides how an address opens (a new tab, a frame of its own).
-    const int opened = EM_ASM_INT({
-        if (typeof openExternalURL !== "function") return 0;
-        openExternalURL(UTF8ToString($0));
-        return 1;
-    }, url.c_str());
+    const int opened = EM_ASM_INT(
+        {
+            if (typeof openExternalURL != = "function") return 0;
+            openExternalURL(UTF8ToString($0));
+            return 1;
+        },
+        url.c_str());
     if (!opened) Log::Write("open: the page has no openExternalURL for " + url);
     return opened != 0;
 #endif

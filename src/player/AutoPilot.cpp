@@ -37,15 +37,16 @@ void AutoPilot::FixedUpdate() {
         input.SetKey(Key::Right, false);
         // Once the end panel has come to rest, play again as a player would: a tap of the space key.
         EndingController* ending = player->level ? player->level->endingController : nullptr;
-        if (ending && ending->shown && ending->newBestScoreSoundPlayed) input.SetKey(Key::Space, !input.GetKey(Key::Space));
+        if (ending && ending->shown && ending->newBestScoreSoundPlayed)
+            input.SetKey(Key::Space, !input.GetKey(Key::Space));
         return;
     }
     if (++sincePlan_ >= replanSteps || cursor_ >= plan_.size()) {
         sincePlan_ = 0;
         FlightState now = Observe(*player);
         FlightWorld world(object().scene()->physics());
-        FlightModel::Goal goal{now.position.x + lookAhead, now.position.y - 4, now.position.y + 4,
-                               now.position.y - 6, now.position.y + 6};
+        FlightModel::Goal goal{now.position.x + lookAhead, now.position.y - 4, now.position.y + 4, now.position.y - 6,
+                               now.position.y + 6};
         // With no way through, the bird flies the plan that stays up longest.
         auto found = FlightModel::Plan(now, goal, world, horizonSteps, beamWidth, 3, {}, true);
         if (!found.empty()) {

@@ -21,7 +21,9 @@ constexpr float kRoostDepth = 1.8f;
 constexpr Vec3 kShadowOffset{0.08f, -0.08f, 0.25f};
 constexpr float kLeftBehind = 3;
 
-std::string SelectedBird() { return GameController::instance ? GameController::instance->GetSelectedBird() : Birds::kDefault.name; }
+std::string SelectedBird() {
+    return GameController::instance ? GameController::instance->GetSelectedBird() : Birds::kDefault.name;
+}
 
 LevelController* LevelOf(const PlayerController* player) {
     return player && player->level ? player->level : LevelController::instance;

@@ -4,10 +4,10 @@
 
 #include "core/GameController.h"
 #include "core/Layers.h"
+#include "objects/CloudColorChanger.h"
 #include "platform/Random.h"
 #include "platform/Runtime.h"
 #include "platform/Scene.h"
-#include "objects/CloudColorChanger.h"
 #include "player/PlayerController.h"
 #include "player/Sfx.h"
 

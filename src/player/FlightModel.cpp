@@ -61,7 +61,8 @@ bool FlightModel::Step(FlightState& s, Steer input, const FlightWorld* world) {
         now.insert(c);
         if (s.inside.count(c)) continue;
         const std::string& tag = c->object().tag;
-        if (const Rules::AirFlow* flow = Rules::AirFlowOf(tag)) s.airFlowAngle = flow->angle, s.airFlowCount = Rules::kAirFlowSteps;
+        if (const Rules::AirFlow* flow = Rules::AirFlowOf(tag))
+            s.airFlowAngle = flow->angle, s.airFlowCount = Rules::kAirFlowSteps;
         else if (tag == Tags::Boost) s.boostVelocity = Rules::kBoostStart;
         else if (Rules::IsCrashTrigger(tag)) return false;
     }
@@ -69,9 +70,8 @@ bool FlightModel::Step(FlightState& s, Steer input, const FlightWorld* world) {
     return true;
 }
 
-std::vector<Steer> FlightModel::Plan(const FlightState& start, const Goal& goal, const FlightWorld& world,
-                                     int maxSteps, int beamWidth, int blockSteps, Progress progress,
-                                     bool bestEffort) {
+std::vector<Steer> FlightModel::Plan(const FlightState& start, const Goal& goal, const FlightWorld& world, int maxSteps,
+                                     int beamWidth, int blockSteps, Progress progress, bool bestEffort) {
     struct Node {
         FlightState state;
         std::vector<Steer> path;

@@ -52,7 +52,7 @@ public:
     static bool Step(FlightState& s, Steer input, const FlightWorld* world);
 
     struct Goal {
-        float x;           // reach this x …
+        float x;  // reach this x …
         float minY, maxY;  // … between these heights,
         float floorY, ceilingY;  // never leaving this band on the way
     };
@@ -60,8 +60,8 @@ public:
     using Progress = std::function<float(Vec2)>;
     /// Searches blocks of held input that reach the goal without a crash; empty when none is found.
     /// With `bestEffort`, a search that finds no way returns the path that survived longest instead.
-    static std::vector<Steer> Plan(const FlightState& start, const Goal& goal, const FlightWorld& world,
-                                   int maxSteps, int beamWidth = 96, int blockSteps = 3, Progress progress = {},
+    static std::vector<Steer> Plan(const FlightState& start, const Goal& goal, const FlightWorld& world, int maxSteps,
+                                   int beamWidth = 96, int blockSteps = 3, Progress progress = {},
                                    bool bestEffort = false);
 };
 

@@ -10,8 +10,8 @@
 #include "platform/Runtime.h"
 #include "player/CameraController.h"
 #include "player/FlightRules.h"
-#include "player/ShadowController.h"
 #include "player/Sfx.h"
+#include "player/ShadowController.h"
 #include "player/SmackController.h"
 #include "screens/EndingController.h"
 #include "screens/PauseController.h"
@@ -169,14 +169,14 @@ void PlayerController::UpdateFlying() {
     if (boostVelocity > 1 && frameCount % 3 == 0) {
         float r1 = Random::Value(), r2 = Random::Value();
         float beta = (phi + 180 * sy) * kDegToRad;
-        Emit(trailParticle, {(0.5f - r1) * 0.1f + 0.12f * std::cos(beta), (0.5f - r2) * 0.1f + 0.12f * std::sin(beta), 1},
-             1.2f);
+        Emit(trailParticle,
+             {(0.5f - r1) * 0.1f + 0.12f * std::cos(beta), (0.5f - r2) * 0.1f + 0.12f * std::sin(beta), 1}, 1.2f);
     }
     if (frameCount % 5 == 0) {
         float r1 = Random::Value(), r2 = Random::Value();
         float alpha = (phi + 30 * sy) * kDegToRad;
-        Emit(sleepParticle, {(0.5f - r1) * 0.1f + 0.17f * std::cos(alpha), (0.5f - r2) * 0.1f + 0.17f * std::sin(alpha), 0},
-             0.8f);
+        Emit(sleepParticle,
+             {(0.5f - r1) * 0.1f + 0.17f * std::cos(alpha), (0.5f - r2) * 0.1f + 0.17f * std::sin(alpha), 0}, 0.8f);
     }
     UpdateAnimations();
     UpdatePhysics();
@@ -190,7 +190,8 @@ void PlayerController::MoveRight() { setHeading(heading() - rotationgVelocity); 
 void PlayerController::UpdatePhysics() {
     float t = Time::time();
     if (levelStartedTime < 0) levelStartedTime = t;
-    if (t - levelStartedTime < FlightRules::kRampSeconds) velocityFactor = FlightRules::RampFactor(t - levelStartedTime);
+    if (t - levelStartedTime < FlightRules::kRampSeconds)
+        velocityFactor = FlightRules::RampFactor(t - levelStartedTime);
     flyingVelocity = FlightRules::kFlyingVelocity * velocityFactor;
     rotationgVelocity = FlightRules::kRotationVelocity * velocityFactor;
 

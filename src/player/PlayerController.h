@@ -19,7 +19,14 @@ class PlayerController : public BehaviourOf<PlayerController> {
 public:
     enum class PlayerState { WaitingForStart = 0, Flying = 1, Awaking = 2 };
     enum class PlayerAnimation {
-        Sleeping = 0, TakingOff = 1, SidewayTransition = 2, Flying = 3, Gliding = 4, Twisting = 5, TwistingLeft = 6, Dead = 7
+        Sleeping = 0,
+        TakingOff = 1,
+        SidewayTransition = 2,
+        Flying = 3,
+        Gliding = 4,
+        Twisting = 5,
+        TwistingLeft = 6,
+        Dead = 7
     };
     enum class InputState { None = 0, Left = 1, Right = 2 };
 

@@ -9,10 +9,10 @@
 #include <array>
 
 #include "level/LevelController.h"
+#include "objects/TileBehaviours.h"
 #include "platform/Runtime.h"
 #include "player/BirdController.h"
 #include "player/CameraController.h"
-#include "objects/TileBehaviours.h"
 #include "player/PlayerController.h"
 #include "player/ShadowController.h"
 #include "player/SleepParticleController.h"
@@ -32,13 +32,14 @@ Resources& Res() { return Runtime::Get().resources(); }
 const Sprite* First(const SpriteArray& frames) { return frames.empty() ? nullptr : frames.front(); }
 
 // The eight animations in the order the player and its shadow declare them.
-constexpr std::array<const char*, 8> kAnimations{"sleeping", "takingoff", "flying", "gliding",
-                                                 "twisting", "twistingleft", "dead", "sidewaytransition"};
+constexpr std::array<const char*, 8> kAnimations{"sleeping", "takingoff",    "flying", "gliding",
+                                                 "twisting", "twistingleft", "dead",   "sidewaytransition"};
 
 template <class T>
 void FillAnimations(T& target, const std::string& prefix) {
-    SpriteArray* arrays[] = {&target.sleepingAnimSprites, &target.takingOffAnimSprites, &target.flyingAnimSprites,
-                             &target.glidingAnimSprites,  &target.twistingAnimSprites,  &target.twistingLeftAnimSprites,
+    SpriteArray* arrays[] = {&target.sleepingAnimSprites, &target.takingOffAnimSprites,
+                             &target.flyingAnimSprites,   &target.glidingAnimSprites,
+                             &target.twistingAnimSprites, &target.twistingLeftAnimSprites,
                              &target.deadAnimSprites,     &target.sidewayTransitionAnimSprites};
     for (std::size_t i = 0; i < kAnimations.size(); ++i) *arrays[i] = Res().GetSprites(prefix + kAnimations[i]);
 }
@@ -105,8 +106,8 @@ PlayerRig BuildPlayerRig(Scene& scene, LevelController& level) {
     rig.effectTemplates = &effects;
     SpriteArray z = Res().GetSprites("sleep_particle");
     player.movingSleepParticle = &MakeParticle(effects, "moving_sleep_particle", z, 8, {0.0006f, 0.002f, 0}, false);
-    player.sleepParticle =
-        &MakeParticle(effects, "sleep_particle", SpritesOr("sleep_particle_small", "sleep_particle"), 8, {0, 0.001f, 0}, false);
+    player.sleepParticle = &MakeParticle(effects, "sleep_particle", SpritesOr("sleep_particle_small", "sleep_particle"),
+                                         8, {0, 0.001f, 0}, false);
     player.trailParticle = &MakeParticle(effects, "trail_particle", Res().GetSprites("trail_particle"), 10, {}, true);
     // Four frames in the 0.2 s a spark lives.
     player.sparkParticle = &MakeParticle(effects, "spark", Res().GetSprites("spark"), 20, {}, false);

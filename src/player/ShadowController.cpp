@@ -25,8 +25,8 @@ void ShadowController::Start() {
 void ShadowController::Update() {
     if (!player || !spriteRenderer) return;
     Object& p = player->object();
-    spriteRenderer->enabled = player->spriteRenderer ? player->spriteRenderer->enabled
-                                                     : (p.renderer() && p.renderer()->enabled);
+    spriteRenderer->enabled =
+        player->spriteRenderer ? player->spriteRenderer->enabled : (p.renderer() && p.renderer()->enabled);
     object().setPosition(p.position() + Vec3{0.08f, -0.08f, 2});
     object().setRotation(p.rotation());
     int i = player->getCurrentAnimationFrameIndex();

@@ -6,12 +6,12 @@
 #include "platform/Log.h"
 #include "platform/Runtime.h"
 #include "platform/Settings.h"
+#include "screens/MenuArt.h"
 #include "screens/SceneNames.h"
+#include "screens/TransitionController.h"
 #include "services/AdsManager.h"
 #include "services/Services.h"
 #include "services/ServicesOverlay.h"
-#include "screens/MenuArt.h"
-#include "screens/TransitionController.h"
 
 namespace soar {
 
@@ -73,7 +73,8 @@ void CreditsController::ExitCredits() {
 
 void CreditsController::Update() {
     if (starting) {
-        if (!transition || transition->state == TransitionController::State::None) Runtime::Get().LoadScene(SceneNames::TitleScreen);
+        if (!transition || transition->state == TransitionController::State::None)
+            Runtime::Get().LoadScene(SceneNames::TitleScreen);
         return;
     }
     bool panel = PanelUp();
@@ -181,7 +182,9 @@ void CreditsController::BuildScene(Scene& scene) {
 
     auto& credits = scene.CreateObject("Credits").AddBehaviour<CreditsController>();
     credits.transition = &TransitionController::Create(scene);
-    auto control = [&](const char* name, const char* sprite) { return &menu::Control(scene, name, res.GetSprite(sprite), {}); };
+    auto control = [&](const char* name, const char* sprite) {
+        return &menu::Control(scene, name, res.GetSprite(sprite), {});
+    };
     auto look = [&](const char* name, const char* sprite) {
         return &menu::SpriteObject(scene, name, res.GetSprite(sprite), {});
     };

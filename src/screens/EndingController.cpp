@@ -24,7 +24,6 @@ namespace soar {
 
 namespace {
 
-
 constexpr float kLabelDepth = 0.8f;
 constexpr float kFocusDepth = 1.2f;
 // The online table's root, from the camera: its rows land in front of the panel's labels and behind the
@@ -39,7 +38,9 @@ GameController* Game() { return GameController::instance; }
 
 bool SfxOn() { return Game() && Game()->sfxEnabled; }
 
-std::string Platform() { return Game() ? Game()->getPlatform() : Runtime::Get().settings().GetString("platform", "android"); }
+std::string Platform() {
+    return Game() ? Game()->getPlatform() : Runtime::Get().settings().GetString("platform", "android");
+}
 
 Vec3 CameraPosition() { return Runtime::Get().scene().camera().position; }
 
@@ -246,8 +247,8 @@ void EndingController::Slide() {
 }
 
 std::vector<Button*> EndingController::ordered() {
-    return {&playButton,   &twitterButton,   &facebookButton, &leaderboardButton, &shopButton,
-            &shareButton,  &largePlayButton, &itunesButton,   &playStoreButton,   &webBarButton};
+    return {&playButton,  &twitterButton,   &facebookButton, &leaderboardButton, &shopButton,
+            &shareButton, &largePlayButton, &itunesButton,   &playStoreButton,   &webBarButton};
 }
 
 void EndingController::Act(int index) {

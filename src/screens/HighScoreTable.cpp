@@ -58,7 +58,8 @@ void HighScoreTable::ShowHighScore() {
     Placeholders();
     for (int i = 0; i < kRows; ++i) players[static_cast<std::size_t>(i)]->SetText(std::to_string(i + 1) + ". ...");
     playerName = Runtime::Get().preferences().GetString(GameController::Keys::highscorePlayerName, "");
-    if (static_cast<int>(playerName.size()) > maxStringLength) playerName.resize(static_cast<std::size_t>(maxStringLength));
+    if (static_cast<int>(playerName.size()) > maxStringLength)
+        playerName.resize(static_cast<std::size_t>(maxStringLength));
     playerName = GetFormatedStringFromInput(playerName);
     if (!playerName.empty()) isFieldActive = true;
     statusLine_.clear();
@@ -88,8 +89,7 @@ void HighScoreTable::Placeholders() {
         if (players[k]) players[k]->SetText(std::to_string(scorePage * 10 + i + 1) + ". ...");
         if (scores[k]) scores[k]->SetText("...");
     }
-    if (pageLabel)
-        pageLabel->SetText(std::to_string(scorePage * 10 + 1) + "-" + std::to_string(scorePage * 10 + 10));
+    if (pageLabel) pageLabel->SetText(std::to_string(scorePage * 10 + 1) + "-" + std::to_string(scorePage * 10 + 10));
 }
 
 void HighScoreTable::UpdateHighScoreTable() {
@@ -134,7 +134,8 @@ void HighScoreTable::UpdateStatus() {
 
 void HighScoreTable::TypeLetters(std::string_view letters) {
     playerName += GetFormatedStringFromInput(letters);
-    if (static_cast<int>(playerName.size()) > maxStringLength) playerName.resize(static_cast<std::size_t>(maxStringLength));
+    if (static_cast<int>(playerName.size()) > maxStringLength)
+        playerName.resize(static_cast<std::size_t>(maxStringLength));
 }
 
 void HighScoreTable::UpdateNameEntry() {

@@ -18,7 +18,8 @@ void IntroController::IntroFinished() {
 void IntroController::Update() {
     Input& in = Runtime::Get().input();
     bool skip = in.anyKeyDown() || in.pointerPressed() ||
-                std::any_of(in.touches().begin(), in.touches().end(), [](const Touch& t) { return t.phase == TouchPhase::Began; });
+                std::any_of(in.touches().begin(), in.touches().end(),
+                            [](const Touch& t) { return t.phase == TouchPhase::Began; });
     if (skip) IntroFinished();
     if (starting && (!transition || transition->state == TransitionController::State::None)) {
         Runtime::Get().LoadScene(SceneNames::Splash);

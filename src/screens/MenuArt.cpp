@@ -27,8 +27,6 @@ void Show(Object* o, bool on) {
     if (o && o->renderer()) o->renderer()->enabled = on;
 }
 
-bool UnderPointer(const Object* o) {
-    return Button(const_cast<Object*>(o), {}).IsUnderPointer();
-}
+bool UnderPointer(const Object* o) { return Button(const_cast<Object*>(o), {}).IsUnderPointer(); }
 
 }  // namespace soar::menu

@@ -33,9 +33,7 @@ bool PauseController::EndPanelUp() const {
     return e && e->shown && e->object().activeInHierarchy();
 }
 
-bool PauseController::isFingerOnCog() const {
-    return Button::ReadPointer().held && cogButton().IsUnderPointer();
-}
+bool PauseController::isFingerOnCog() const { return Button::ReadPointer().held && cogButton().IsUnderPointer(); }
 
 void PauseController::Update() {
     Scene& scene = *object().scene();

@@ -12,8 +12,8 @@
 #include "screens/LinkScreenController.h"
 #include "screens/SceneNames.h"
 #include "screens/SplashController.h"
-#include "screens/TitleScreenController.h"
 #include "screens/SpriteAnimator.h"
+#include "screens/TitleScreenController.h"
 #include "screens/TransitionController.h"
 #include "services/AdsManager.h"
 
@@ -92,8 +92,8 @@ void BuildIntroScene(Scene& scene) {
     auto& animation = scene.CreateObject("IntroAnimation").AddBehaviour<IntroAnimation>();
     animation.intro = &intro;
     // Hold on the moon, drift down to the sleeper, and let it sleep a moment longer.
-    animation.cameraPath.states = {{0.6f, {{0, 0.5f, -10}}}, {1.6f, {{0, 0.5f, -10}}}, {0.8f, {{0, 0, -10}}},
-                                   {0, {{0, 0, -10}}}};
+    animation.cameraPath.states = {
+        {0.6f, {{0, 0.5f, -10}}}, {1.6f, {{0, 0.5f, -10}}}, {0.8f, {{0, 0, -10}}}, {0, {{0, 0, -10}}}};
     animation.sinking = {&moon};
     animation.sinkDistance = 0.12f;
 }
@@ -118,7 +118,8 @@ void BuildSplashScene(Scene& scene) {
         return o;
     };
     Object& badge = animated("Quenlix", {0, ground, 3}, {{"quenlix_anim", res.GetSprites("maker_badge"), 20, false}});
-    Object& dust = animated("DustPuff", {0, ground + 0.01f, 2}, {{"dust_anim", res.GetSprites("splash_dust"), 14, false}});
+    Object& dust =
+        animated("DustPuff", {0, ground + 0.01f, 2}, {{"dust_anim", res.GetSprites("splash_dust"), 14, false}});
 
     auto& splash = scene.CreateObject("Splash").AddBehaviour<SplashController>();
     splash.quenlix = &badge;
@@ -126,8 +127,8 @@ void BuildSplashScene(Scene& scene) {
     const float doveX[2] = {-0.42f, 0.44f};
     for (int i = 0; i < 2; ++i) {
         Object& dove = animated("Dove", {doveX[i], ground + 0.07f, 4},
-                               {{"dove_idle_anim", res.GetSprites("dove_idle"), 6, true},
-                                {"dove_flying_anim", res.GetSprites("dove_flying"), 12, true}});
+                                {{"dove_idle_anim", res.GetSprites("dove_idle"), 6, true},
+                                 {"dove_flying_anim", res.GetSprites("dove_flying"), 12, true}});
         // Doves face left at scale 1; the second flies off to the right.
         if (i == 1) dove.setLocalScale({-1, 1, 1});
         Object& shadow = animated("DoveShadow", {doveX[i], ground - 0.01f, 6},
@@ -138,8 +139,7 @@ void BuildSplashScene(Scene& scene) {
         splash.doves[i] = &dove;
         splash.shadows[i] = &shadow;
     }
-    splash.copyright = &Text(scene, "Copyright", "(c) the Soarloop makers",
-                             {0, -0.5f, 0}, kDark);
+    splash.copyright = &Text(scene, "Copyright", "(c) the Soarloop makers", {0, -0.5f, 0}, kDark);
     splash.transition = &TransitionController::Create(scene);
 }
 

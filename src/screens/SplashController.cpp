@@ -101,7 +101,8 @@ void SplashController::Update() {
     } else if (!starting) {
         return;
     }
-    if (!transition || transition->state == TransitionController::State::None) Runtime::Get().LoadScene(SceneNames::TitleScreen);
+    if (!transition || transition->state == TransitionController::State::None)
+        Runtime::Get().LoadScene(SceneNames::TitleScreen);
 }
 
 }  // namespace soar

@@ -10,13 +10,13 @@
 #include "core/Utils.h"
 #include "platform/Log.h"
 #include "platform/Settings.h"
+#include "screens/MenuArt.h"
 #include "screens/SceneNames.h"
+#include "screens/TransitionController.h"
 #include "services/AdsManager.h"
 #include "services/GameServices.h"
 #include "services/Services.h"
 #include "services/ServicesOverlay.h"
-#include "screens/MenuArt.h"
-#include "screens/TransitionController.h"
 
 namespace soar {
 
@@ -79,7 +79,8 @@ void TitleScreenController::Start() {
         if (notificationBubble) notificationBubble->SetActive(false);
     }
 
-    if (GameController::instance) GameController::instance->PlayBackgroundMusic(GameController::BackgroundMusic::BackgroundMusic1);
+    if (GameController::instance)
+        GameController::instance->PlayBackgroundMusic(GameController::BackgroundMusic::BackgroundMusic1);
     audio = &object().AddAudioSource(Runtime::Get().resources().LoadClip("sfx/select2"));
 
     play_ = Button(playButton, playFrames);
@@ -112,7 +113,8 @@ void TitleScreenController::UpdateFocus() {
     for (Button* b : {&link_, &play_, &store_, &cog_})
         if (b->object && b->object->activeInHierarchy()) focusOrder_.push_back(b);
     Button* was = focus_.focused >= 0 && focus_.focused < static_cast<int>(focus_.buttons.size())
-                      ? focus_.buttons[focus_.focused] : nullptr;
+                      ? focus_.buttons[focus_.focused]
+                      : nullptr;
     focus_.buttons = focusOrder_;
     auto at = std::find(focusOrder_.begin(), focusOrder_.end(), was);
     if (at != focusOrder_.end()) focus_.focused = static_cast<int>(at - focusOrder_.begin());
@@ -196,7 +198,8 @@ void TitleScreenController::PressStore() {
 
 void TitleScreenController::PressLink() {
     std::string platform = GameController::instance ? GameController::instance->getPlatform() : "android";
-    std::string key = platform == "ios" || platform == "android" ? "links.otherGame." + platform : "links.otherGame.web";
+    std::string key =
+        platform == "ios" || platform == "android" ? "links.otherGame." + platform : "links.otherGame.web";
     std::string url = Setting(key);
     if (url.empty()) {
         Log::Write("title: no address for the other game (setting " + key + ")");
@@ -234,8 +237,9 @@ void TitleScreenController::UpdateButtons() {
         Button* button;
         void (TitleScreenController::*press)();
     };
-    for (Entry e : {Entry{&play_, &TitleScreenController::PressPlay}, Entry{&store_, &TitleScreenController::PressStore},
-                    Entry{&link_, &TitleScreenController::PressLink}}) {
+    for (Entry e :
+         {Entry{&play_, &TitleScreenController::PressPlay}, Entry{&store_, &TitleScreenController::PressStore},
+          Entry{&link_, &TitleScreenController::PressLink}}) {
         if (!e.button->object || !e.button->object->activeInHierarchy()) continue;
         if (e.button->UpdatePointer()) {
             (this->*e.press)();

@@ -16,7 +16,15 @@ class TransitionController;
 
 class TitleScreenController : public BehaviourOf<TitleScreenController> {
 public:
-    enum class DropDownItemType { MoreQuenlix = 0, GameCenter = 1, Facebook = 2, Twitter = 3, Share = 4, Achievements = 5, GooglePlus = 6 };
+    enum class DropDownItemType {
+        MoreQuenlix = 0,
+        GameCenter = 1,
+        Facebook = 2,
+        Twitter = 3,
+        Share = 4,
+        Achievements = 5,
+        GooglePlus = 6
+    };
 
     struct DropDownItem {
         Object* gameObject = nullptr;

@@ -124,7 +124,8 @@ void AdsManager::OnDestroy() {
 void AdsManager::Init() {
     Preferences& prefs = Runtime::Get().preferences();
     currentSession = prefs.GetInt(kSessionKey, 0);
-    prefs.SetInt(kSessionKey, currentSession == std::numeric_limits<std::int32_t>::max() ? currentSession : currentSession + 1);
+    prefs.SetInt(kSessionKey,
+                 currentSession == std::numeric_limits<std::int32_t>::max() ? currentSession : currentSession + 1);
     prefs.Save();
 
     const std::string platform = Runtime::Get().settings().GetString("platform", "android");
@@ -164,7 +165,8 @@ std::string AdsManager::SetAdsParameters(const std::string& text) {
     pugi::xml_document document;
     const pugi::xml_parse_result parsed = document.load_buffer(text.data(), text.size());
     if (!parsed)
-        return fail(std::string("not XML (") + parsed.description() + " at byte " + std::to_string(parsed.offset) + ")");
+        return fail(std::string("not XML (") + parsed.description() + " at byte " + std::to_string(parsed.offset) +
+                    ")");
     const pugi::xml_node ads = document.find_node(
         [](const pugi::xml_node& n) { return n.type() == pugi::node_element && std::strcmp(n.name(), "ads") == 0; });
     if (!ads) return fail("no ads element");

@@ -59,40 +59,35 @@ void IronSourceImplementation::Init(const std::string& appKeyId) {
 
 void IronSourceImplementation::OnEvent(AdEvent event) {
     switch (event) {
-    case AdEvent::InitCompleted:
-        Log::Write("ads: the ad network is ready");
-        Services::ads().ValidateIntegration();
-        GameServices::LoadAd();
-        break;
-    case AdEvent::InterstitialShowFailed:
-        Log::Write("InterstitialOnAdShowFailedEvent");
-        GameServices::InterstitialAdIsDisplayed = false;
-        break;
-    case AdEvent::InterstitialClosed:
-        GameServices::InterstitialAdIsDisplayed = false;
-        break;
-    case AdEvent::RewardedRewarded:
-        VideoAdReward::RewardWillBeGiven = true;
-        break;
-    case AdEvent::RewardedClosed:
-        GameServices::RewardedAdIsDisplayed = false;
-        if (VideoAdReward::RewardWillBeGiven) {
-            Log::Write("RewardedVideoOnAdClosedEvent: true");
-            VideoAdReward::VideoWatched();
-        } else {
-            Log::Write("RewardedVideoOnAdClosedEvent: false");
+        case AdEvent::InitCompleted:
+            Log::Write("ads: the ad network is ready");
+            Services::ads().ValidateIntegration();
+            GameServices::LoadAd();
+            break;
+        case AdEvent::InterstitialShowFailed:
+            Log::Write("InterstitialOnAdShowFailedEvent");
+            GameServices::InterstitialAdIsDisplayed = false;
+            break;
+        case AdEvent::InterstitialClosed: GameServices::InterstitialAdIsDisplayed = false; break;
+        case AdEvent::RewardedRewarded: VideoAdReward::RewardWillBeGiven = true; break;
+        case AdEvent::RewardedClosed:
+            GameServices::RewardedAdIsDisplayed = false;
+            if (VideoAdReward::RewardWillBeGiven) {
+                Log::Write("RewardedVideoOnAdClosedEvent: true");
+                VideoAdReward::VideoWatched();
+            } else {
+                Log::Write("RewardedVideoOnAdClosedEvent: false");
+                VideoAdReward::VideoNotWatched();
+            }
+            VideoAdReward::RewardWillBeGiven = false;
+            break;
+        case AdEvent::RewardedShowFailed:
+            Log::Write("RewardedVideoOnAdShowFailedEvent");
+            VideoAdReward::RewardWillBeGiven = false;
+            GameServices::RewardedAdIsDisplayed = false;
             VideoAdReward::VideoNotWatched();
-        }
-        VideoAdReward::RewardWillBeGiven = false;
-        break;
-    case AdEvent::RewardedShowFailed:
-        Log::Write("RewardedVideoOnAdShowFailedEvent");
-        VideoAdReward::RewardWillBeGiven = false;
-        GameServices::RewardedAdIsDisplayed = false;
-        VideoAdReward::VideoNotWatched();
-        break;
-    default:
-        break;
+            break;
+        default: break;
     }
 }
 
@@ -111,7 +106,9 @@ std::string GameServices::IdentifierFor(const std::string& key) {
     else if (platform == "ios") column = "ios";
     else return {};
     std::string id = Setting("games." + column + "." + key);
-    if (id.empty()) Log::Write("games: no identifier for " + key + " on " + platform + " (setting games." + column + "." + key + ")");
+    if (id.empty())
+        Log::Write("games: no identifier for " + key + " on " + platform + " (setting games." + column + "." + key +
+                   ")");
     return id;
 }
 
@@ -152,7 +149,8 @@ bool GameCenterSingleton::IsUserAuthenticated() const { return Services::games()
 
 void GameCenterSingleton::ReportScore(long score, const std::string& leaderboardId) {
     Services::games().ReportScore(leaderboardId, score, [leaderboardId, score](bool ok) {
-        Log::Write("games: score " + std::to_string(score) + " to " + leaderboardId + (ok ? " reported" : " not reported"));
+        Log::Write("games: score " + std::to_string(score) + " to " + leaderboardId +
+                   (ok ? " reported" : " not reported"));
     });
 }
 

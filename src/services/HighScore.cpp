@@ -159,8 +159,9 @@ void HighScore::SendScore(const std::string& playerName, std::int32_t score, std
         isSubmitted = true;
         return;
     }
-    auto request = Http::PostForm(submitUrl,
-        {{"data_string", GetScoreData(playerName, score)}, {"time_based", std::to_string(time_based)}}, options);
+    auto request = Http::PostForm(
+        submitUrl, {{"data_string", GetScoreData(playerName, score)}, {"time_based", std::to_string(time_based)}},
+        options);
     pending_.push_back({true, std::move(request)});
 }
 
@@ -178,8 +179,9 @@ void HighScore::Retrieve(std::int32_t minRank) {
     options.connectTimeoutSeconds = options.lowSpeedSeconds = options.totalTimeoutSeconds =
         static_cast<long>(timeoutSeconds_);
     options.maxBytes = kMaxAnswerBytes;
-    auto request = Http::PostForm(retrieveUrl,
-        {{"game_name", gameIdentifier}, {"min_rank", std::to_string(minRank)}, {"time_based", "0"}}, options);
+    auto request = Http::PostForm(
+        retrieveUrl, {{"game_name", gameIdentifier}, {"min_rank", std::to_string(minRank)}, {"time_based", "0"}},
+        options);
     pending_.push_back({false, std::move(request)});
 }
 

@@ -45,7 +45,8 @@ void LocalAdNetwork::Init(const std::string& appKey, Listener listener) {
     const bool wellFormed = appKey.size() == 9 && std::all_of(appKey.begin(), appKey.end(), [](unsigned char c) {
                                 return std::isdigit(c) || (c >= 'a' && c <= 'f');
                             });
-    if (!wellFormed) Log::Write("ads: the application key (setting ads.appKey) is not nine lower-case hexadecimal digits");
+    if (!wellFormed)
+        Log::Write("ads: the application key (setting ads.appKey) is not nine lower-case hexadecimal digits");
     Raise(AdEvent::InitCompleted);
     Raise(SettingOn("ads.local.rewarded", true) ? AdEvent::RewardedAvailable : AdEvent::RewardedUnavailable);
 }
@@ -54,8 +55,10 @@ void LocalAdNetwork::Raise(AdEvent event) { Deliver(listener_, event); }
 
 // Speaks only of what is switched off, so a normal start stays quiet.
 void LocalAdNetwork::ValidateIntegration() {
-    if (!SettingOn("ads.local.interstitial", true)) Log::Write("ads: the house interstitial is switched off (setting ads.local.interstitial)");
-    if (!SettingOn("ads.local.rewarded", true)) Log::Write("ads: the rewarded video is switched off (setting ads.local.rewarded)");
+    if (!SettingOn("ads.local.interstitial", true))
+        Log::Write("ads: the house interstitial is switched off (setting ads.local.interstitial)");
+    if (!SettingOn("ads.local.rewarded", true))
+        Log::Write("ads: the rewarded video is switched off (setting ads.local.rewarded)");
 }
 
 void LocalAdNetwork::LoadInterstitial() {
@@ -66,11 +69,12 @@ void LocalAdNetwork::LoadInterstitial() {
 void LocalAdNetwork::ShowInterstitial() {
     ServicesOverlay* overlay = ServicesOverlay::Get();
     Listener listener = listener_;
-    const bool shown = ready_ && overlay &&
-                       overlay->OpenInterstitial(SettingSeconds("ads.local.interstitialSeconds", 4), [listener](bool tapped) {
-                           if (tapped) Deliver(listener, AdEvent::InterstitialClicked);
-                           Deliver(listener, AdEvent::InterstitialClosed);
-                       });
+    const bool shown =
+        ready_ && overlay &&
+        overlay->OpenInterstitial(SettingSeconds("ads.local.interstitialSeconds", 4), [listener](bool tapped) {
+            if (tapped) Deliver(listener, AdEvent::InterstitialClicked);
+            Deliver(listener, AdEvent::InterstitialClosed);
+        });
     if (!shown) {
         Raise(AdEvent::InterstitialShowFailed);
         return;
@@ -145,7 +149,9 @@ std::vector<AchievementState> LocalGamesService::LoadAchievements() {
     return result;
 }
 
-int LocalGamesService::Progress(const std::string& achievementId) { return Store().GetInt(kAchievementPrefix + achievementId); }
+int LocalGamesService::Progress(const std::string& achievementId) {
+    return Store().GetInt(kAchievementPrefix + achievementId);
+}
 
 void LocalGamesService::ReportProgress(const std::string& achievementId, double progress, Done done) {
     if (achievementId.empty() || !std::isfinite(progress)) {
@@ -200,7 +206,8 @@ void LocalGamesService::ShowLeaderboard() {
     std::vector<ServicesOverlay::Row> rows;
     const std::vector<int> scores = id.empty() ? std::vector<int>{} : Scores(id);
     for (std::size_t i = 0; i < scores.size(); ++i)
-        rows.push_back({std::to_string(i + 1) + ".  " + std::to_string(scores[i]) + (scores[i] == 1 ? " dove" : " doves")});
+        rows.push_back(
+            {std::to_string(i + 1) + ".  " + std::to_string(scores[i]) + (scores[i] == 1 ? " dove" : " doves")});
     if (rows.empty()) rows.push_back({"No runs yet: fly one!"});
     overlay->OpenList("Leaderboard", std::move(rows));
 }

@@ -55,21 +55,21 @@ std::string CurrentPlatform() {
 
 const char* AdEventName(AdEvent event) {
     switch (event) {
-    case AdEvent::InitCompleted: return "InitCompleted";
-    case AdEvent::InterstitialReady: return "InterstitialReady";
-    case AdEvent::InterstitialLoadFailed: return "InterstitialLoadFailed";
-    case AdEvent::InterstitialOpened: return "InterstitialOpened";
-    case AdEvent::InterstitialClicked: return "InterstitialClicked";
-    case AdEvent::InterstitialShowSucceeded: return "InterstitialShowSucceeded";
-    case AdEvent::InterstitialShowFailed: return "InterstitialShowFailed";
-    case AdEvent::InterstitialClosed: return "InterstitialClosed";
-    case AdEvent::RewardedAvailable: return "RewardedAvailable";
-    case AdEvent::RewardedUnavailable: return "RewardedUnavailable";
-    case AdEvent::RewardedOpened: return "RewardedOpened";
-    case AdEvent::RewardedClicked: return "RewardedClicked";
-    case AdEvent::RewardedRewarded: return "RewardedRewarded";
-    case AdEvent::RewardedClosed: return "RewardedClosed";
-    case AdEvent::RewardedShowFailed: return "RewardedShowFailed";
+        case AdEvent::InitCompleted: return "InitCompleted";
+        case AdEvent::InterstitialReady: return "InterstitialReady";
+        case AdEvent::InterstitialLoadFailed: return "InterstitialLoadFailed";
+        case AdEvent::InterstitialOpened: return "InterstitialOpened";
+        case AdEvent::InterstitialClicked: return "InterstitialClicked";
+        case AdEvent::InterstitialShowSucceeded: return "InterstitialShowSucceeded";
+        case AdEvent::InterstitialShowFailed: return "InterstitialShowFailed";
+        case AdEvent::InterstitialClosed: return "InterstitialClosed";
+        case AdEvent::RewardedAvailable: return "RewardedAvailable";
+        case AdEvent::RewardedUnavailable: return "RewardedUnavailable";
+        case AdEvent::RewardedOpened: return "RewardedOpened";
+        case AdEvent::RewardedClicked: return "RewardedClicked";
+        case AdEvent::RewardedRewarded: return "RewardedRewarded";
+        case AdEvent::RewardedClosed: return "RewardedClosed";
+        case AdEvent::RewardedShowFailed: return "RewardedShowFailed";
     }
     return "?";
 }

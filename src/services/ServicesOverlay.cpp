@@ -175,62 +175,61 @@ void ServicesOverlay::BuildPanel() {
     const float viewW = static_cast<float>(Runtime::Get().viewWidth());
     const float viewH = static_cast<float>(Runtime::Get().viewHeight());
     switch (panel_) {
-    case Panel::List: {
-        Rect(root, 0, 0, viewW + 8, viewH + 8, 2, 0.03f);
-        Rect(root, 0, 0, 252, 212, 3, 0.02f);
-        Rect(root, 0, 0, 248, 208, 0, 0.01f);
-        Label(root, title_, 0, 98, 3, 0);
-        Rect(root, 0, 83, 220, 1, 2, 0);
-        const std::size_t shown = std::min<std::size_t>(rows_.size(), 10);
-        for (std::size_t i = 0; i < shown; ++i) {
-            const float y = 76 - 15.f * static_cast<float>(i);
-            const Row& row = rows_[i];
-            if (row.icon != Icon::None)
-                Picture(root, row.icon == Icon::Trophy ? "svc_trophy" : "svc_trophy_locked", -104, y - 5, 0);
-            Object& label = Label(root, row.text, -92, y, row.icon == Icon::Locked ? 2 : 3, 0);
-            label.GetBehaviour<TextLabel>()->alignment = TextLabel::Alignment::Left;
+        case Panel::List: {
+            Rect(root, 0, 0, viewW + 8, viewH + 8, 2, 0.03f);
+            Rect(root, 0, 0, 252, 212, 3, 0.02f);
+            Rect(root, 0, 0, 248, 208, 0, 0.01f);
+            Label(root, title_, 0, 98, 3, 0);
+            Rect(root, 0, 83, 220, 1, 2, 0);
+            const std::size_t shown = std::min<std::size_t>(rows_.size(), 10);
+            for (std::size_t i = 0; i < shown; ++i) {
+                const float y = 76 - 15.f * static_cast<float>(i);
+                const Row& row = rows_[i];
+                if (row.icon != Icon::None)
+                    Picture(root, row.icon == Icon::Trophy ? "svc_trophy" : "svc_trophy_locked", -104, y - 5, 0);
+                Object& label = Label(root, row.text, -92, y, row.icon == Icon::Locked ? 2 : 3, 0);
+                label.GetBehaviour<TextLabel>()->alignment = TextLabel::Alignment::Left;
+            }
+            Label(root, "back, click or touch to close", 0, -88, 2, 0);
+            break;
         }
-        Label(root, "back, click or touch to close", 0, -88, 2, 0);
-        break;
-    }
-    case Panel::Interstitial: {
-        Rect(root, 0, 0, viewW + 8, viewH + 8, 1, 0.03f);
-        Label(root, "SOARLOOP", 0, 106, 3, 0);
-        Object& picture = Picture(root, "svc_house", 0, 22, 0.01f);
-        picture.setLocalScale({2, 2, 1});
-        Label(root, "Sleep tight. Fly far.", 0, -52, 3, 0);
-        Label(root, "click or touch to close", 0, -70, 2, 0);
-        countdown_ = &Label(root, "", 0, -88, 2, 0);
-        break;
-    }
-    case Panel::RewardedVideo: {
-        Rect(root, 0, 0, viewW + 8, viewH + 8, 3, 0.03f);
-        Label(root, title_, 0, 102, 0, 0);
-        reel_ = &Picture(root, "svc_reel_0", 0, 70, 0.01f);
-        reel_->setLocalScale({2, 2, 1});
-        Object& play = Picture(root, "svc_play", 0, 16, 0.01f);
-        play.setLocalScale({3, 3, 1});
-        Rect(root, 0, -30, 204, 10, 1, 0.01f);
-        Rect(root, 0, -30, 200, 6, 2, 0.005f);
-        progress_ = &Rect(root, -100, -30, 0, 6, 0, 0);
-        countdown_ = &Label(root, "", 0, -46, 1, 0);
-        Label(root, "back, click or touch: skip, no reward", 0, -70, 1, 0);
-        break;
-    }
-    case Panel::ExitConfirm: {
-        Rect(root, 0, 0, 204, 94, 3, 0.02f);
-        Rect(root, 0, 0, 200, 90, 0, 0.01f);
-        Label(root, title_, 0, 32, 3, 0);
-        for (int i = 0; i < 2; ++i) {
-            const float x = i == 0 ? -45.f : 45.f;
-            Object& button = Rect(root, x, -16, 70, 24, 3, 0.005f);
-            button.name = i == 0 ? "yes" : "no";
-            Label(root, i == 0 ? "Yes" : "No", x, -12, 0, 0);
+        case Panel::Interstitial: {
+            Rect(root, 0, 0, viewW + 8, viewH + 8, 1, 0.03f);
+            Label(root, "SOARLOOP", 0, 106, 3, 0);
+            Object& picture = Picture(root, "svc_house", 0, 22, 0.01f);
+            picture.setLocalScale({2, 2, 1});
+            Label(root, "Sleep tight. Fly far.", 0, -52, 3, 0);
+            Label(root, "click or touch to close", 0, -70, 2, 0);
+            countdown_ = &Label(root, "", 0, -88, 2, 0);
+            break;
         }
-        break;
-    }
-    case Panel::None:
-        break;
+        case Panel::RewardedVideo: {
+            Rect(root, 0, 0, viewW + 8, viewH + 8, 3, 0.03f);
+            Label(root, title_, 0, 102, 0, 0);
+            reel_ = &Picture(root, "svc_reel_0", 0, 70, 0.01f);
+            reel_->setLocalScale({2, 2, 1});
+            Object& play = Picture(root, "svc_play", 0, 16, 0.01f);
+            play.setLocalScale({3, 3, 1});
+            Rect(root, 0, -30, 204, 10, 1, 0.01f);
+            Rect(root, 0, -30, 200, 6, 2, 0.005f);
+            progress_ = &Rect(root, -100, -30, 0, 6, 0, 0);
+            countdown_ = &Label(root, "", 0, -46, 1, 0);
+            Label(root, "back, click or touch: skip, no reward", 0, -70, 1, 0);
+            break;
+        }
+        case Panel::ExitConfirm: {
+            Rect(root, 0, 0, 204, 94, 3, 0.02f);
+            Rect(root, 0, 0, 200, 90, 0, 0.01f);
+            Label(root, title_, 0, 32, 3, 0);
+            for (int i = 0; i < 2; ++i) {
+                const float x = i == 0 ? -45.f : 45.f;
+                Object& button = Rect(root, x, -16, 70, 24, 3, 0.005f);
+                button.name = i == 0 ? "yes" : "no";
+                Label(root, i == 0 ? "Yes" : "No", x, -12, 0, 0);
+            }
+            break;
+        }
+        case Panel::None: break;
     }
     object().scene()->FlushAwake();
 }
@@ -294,39 +293,41 @@ void ServicesOverlay::Update() {
     };
     const Input& input = Runtime::Get().input();
     switch (panel_) {
-    case Panel::List:
-        if (Dismissed()) finish(false);
-        break;
-    case Panel::Interstitial:
-        if (Dismissed()) finish(true);
-        else if (elapsed >= seconds_) finish(false);
-        else if (countdown_) countdown_->GetBehaviour<TextLabel>()->SetText("closes in " + std::to_string(static_cast<int>(std::ceil(seconds_ - elapsed))));
-        break;
-    case Panel::RewardedVideo:
-        if (elapsed >= seconds_) {
-            finish(true);
-        } else if (Dismissed()) {
-            finish(false);
-        } else {
-            const float part = seconds_ > 0 ? static_cast<float>(elapsed / seconds_) : 1;
-            if (progress_) {
-                progress_->setLocalScale({200 * part / 4, 6.f / 4, 1});
-                progress_->setLocalPosition({(-100 + 100 * part) * kPixel, -30 * kPixel, 0});
+        case Panel::List:
+            if (Dismissed()) finish(false);
+            break;
+        case Panel::Interstitial:
+            if (Dismissed()) finish(true);
+            else if (elapsed >= seconds_) finish(false);
+            else if (countdown_)
+                countdown_->GetBehaviour<TextLabel>()->SetText(
+                    "closes in " + std::to_string(static_cast<int>(std::ceil(seconds_ - elapsed))));
+            break;
+        case Panel::RewardedVideo:
+            if (elapsed >= seconds_) {
+                finish(true);
+            } else if (Dismissed()) {
+                finish(false);
+            } else {
+                const float part = seconds_ > 0 ? static_cast<float>(elapsed / seconds_) : 1;
+                if (progress_) {
+                    progress_->setLocalScale({200 * part / 4, 6.f / 4, 1});
+                    progress_->setLocalPosition({(-100 + 100 * part) * kPixel, -30 * kPixel, 0});
+                }
+                if (countdown_)
+                    countdown_->GetBehaviour<TextLabel>()->SetText(
+                        "reward in " + std::to_string(static_cast<int>(std::ceil(seconds_ - elapsed))));
+                if (reel_) {
+                    const std::string frame = "svc_reel_" + std::to_string(static_cast<int>(elapsed * 8) % 4);
+                    reel_->renderer()->sprite = Runtime::Get().resources().GetSprite(frame);
+                }
             }
-            if (countdown_)
-                countdown_->GetBehaviour<TextLabel>()->SetText("reward in " + std::to_string(static_cast<int>(std::ceil(seconds_ - elapsed))));
-            if (reel_) {
-                const std::string frame = "svc_reel_" + std::to_string(static_cast<int>(elapsed * 8) % 4);
-                reel_->renderer()->sprite = Runtime::Get().resources().GetSprite(frame);
-            }
-        }
-        break;
-    case Panel::ExitConfirm:
-        if (input.GetKeyDown(Key::Enter) || ReleasedOver(-45, -16, 70, 24)) finish(true);
-        else if (input.GetKeyDown(Key::Back) || ReleasedOver(45, -16, 70, 24)) finish(false);
-        break;
-    case Panel::None:
-        break;
+            break;
+        case Panel::ExitConfirm:
+            if (input.GetKeyDown(Key::Enter) || ReleasedOver(-45, -16, 70, 24)) finish(true);
+            else if (input.GetKeyDown(Key::Back) || ReleasedOver(45, -16, 70, 24)) finish(false);
+            break;
+        case Panel::None: break;
     }
 }
 

@@ -74,7 +74,12 @@ Clip Start() {
     Clip c("sfx/start", 0.55);
     // Wing beats: the whoosh pulses while it opens up.
     c.Add(Noise(0, 0.38).Pitch(22050).Lowpass(400, 6000).Tremolo(14, 0.5).Env(0.05, 0, 1, 0.12).Gain(0.6));
-    c.Add(Square(0.05, 0.3).Pitch(N("G4"), N("G6")).Duty(0.125, 0.5).Vibrato(12, 0.3).Env(0.01, 0.1, 0.6, 0.1).Gain(0.35));
+    c.Add(Square(0.05, 0.3)
+              .Pitch(N("G4"), N("G6"))
+              .Duty(0.125, 0.5)
+              .Vibrato(12, 0.3)
+              .Env(0.01, 0.1, 0.6, 0.1)
+              .Gain(0.35));
     // Doves wake and chirp around it: it leaves them, and the crash, room.
     c.Peak(-7);
     return c;
@@ -85,7 +90,13 @@ Clip End() {
     c.Echo(0.11, 0.35, 3);
     c.Add(Noise(0, 0.2).Pitch(22050).Lowpass(6000, 400).Env(0.02, 0.15, 0, 0.05).Gain(0.35));
     c.Add(Square(0.08, 0.08).Pitch(N("G5")).Duty(0.25).Env(0.003, 0.1, 0.4, 0.03).Gain(0.35).Send(0.5));
-    c.Add(Square(0.18, 0.3).Pitch(N("C6")).Duty(0.25).Vibrato(6, 0.15, 0.15).Env(0.003, 0.3, 0.3, 0.15).Gain(0.35).Send(0.5));
+    c.Add(Square(0.18, 0.3)
+              .Pitch(N("C6"))
+              .Duty(0.25)
+              .Vibrato(6, 0.15, 0.15)
+              .Env(0.003, 0.3, 0.3, 0.15)
+              .Gain(0.35)
+              .Send(0.5));
     c.Add(Triangle(0.08, 0.08).Pitch(N("E5")).Env(0.003, 0.1, 0.5, 0.03).Gain(0.45));
     c.Add(Triangle(0.18, 0.3).Pitch(N("G5")).Env(0.003, 0.3, 0.4, 0.15).Gain(0.45));
     return c;
@@ -103,7 +114,8 @@ Clip Dove() {
     c.Add(Triangle(0, 0.1).Glide({{0, 620}, {0.05, 720}, {0.1, 660}}).Env(0.02, 0, 1, 0.04));
     c.Add(Triangle(0.16, 0.18).Glide({{0, 660}, {0.07, 780}, {0.18, 600}}).Vibrato(7, 0.25).Env(0.03, 0, 1, 0.06));
     c.Add(Square(0, 0.1).Glide({{0, 620}, {0.05, 720}, {0.1, 660}}).Lowpass(1400).Env(0.02, 0, 1, 0.04).Gain(0.15));
-    c.Add(Square(0.16, 0.18).Glide({{0, 660}, {0.07, 780}, {0.18, 600}}).Lowpass(1400).Env(0.03, 0, 1, 0.06).Gain(0.15));
+    c.Add(
+        Square(0.16, 0.18).Glide({{0, 660}, {0.07, 780}, {0.18, 600}}).Lowpass(1400).Env(0.03, 0, 1, 0.06).Gain(0.15));
     c.Peak(kChirpPeakDb);
     return c;
 }
@@ -112,7 +124,11 @@ Clip Chicken() {
     Clip c("sfx/birds/chicken", 0.45);
     const Tone buk = Square(0, 0.045).Glide({{0, 720}, {0.045, 450}}).Duty(0.3).Env(0.002, 0.04, 0.25, 0.02);
     c.Repeat(buk, 2, 0.09);
-    c.Add(Square(0.2, 0.16).Glide({{0, 650}, {0.04, 1100}, {0.16, 780}}).Duty(0.25, 0.4).Vibrato(18, 0.4).Env(0.005, 0, 1, 0.05));
+    c.Add(Square(0.2, 0.16)
+              .Glide({{0, 650}, {0.04, 1100}, {0.16, 780}})
+              .Duty(0.25, 0.4)
+              .Vibrato(18, 0.4)
+              .Env(0.005, 0, 1, 0.05));
     c.Add(Noise(0.2, 0.14).Pitch(9000).Lowpass(3000).Env(0.005, 0.12, 0.2, 0.04).Gain(0.2));
     c.Peak(kChirpPeakDb);
     return c;
@@ -122,7 +138,12 @@ Clip Pigeon() {
     Clip c("sfx/birds/pigeon", 0.5);
     // Lower than the dove and rolled: the gurgle is a fast amplitude flutter.
     c.Add(Triangle(0, 0.4).Glide({{0, 300}, {0.12, 380}, {0.4, 320}}).Tremolo(28, 0.7).Env(0.03, 0, 1, 0.08));
-    c.Add(Square(0, 0.4).Glide({{0, 300}, {0.12, 380}, {0.4, 320}}).Lowpass(900).Tremolo(28, 0.7).Env(0.03, 0, 1, 0.08).Gain(0.35));
+    c.Add(Square(0, 0.4)
+              .Glide({{0, 300}, {0.12, 380}, {0.4, 320}})
+              .Lowpass(900)
+              .Tremolo(28, 0.7)
+              .Env(0.03, 0, 1, 0.08)
+              .Gain(0.35));
     c.Peak(kChirpPeakDb);
     return c;
 }
@@ -142,8 +163,19 @@ Clip Reindeer() {
 
 Clip Bee() {
     Clip c("sfx/birds/bee", 0.48);
-    c.Add(Saw(0, 0.4).Glide({{0, 210}, {0.15, 250}, {0.4, 220}}).Vibrato(24, 0.5).Tremolo(12, 0.3).Lowpass(3000).Env(0.03, 0, 1, 0.06).Gain(0.8));
-    c.Add(Saw(0, 0.4).Glide({{0, 213}, {0.15, 254}, {0.4, 223}}).Vibrato(24, 0.5).Lowpass(3000).Env(0.03, 0, 1, 0.06).Gain(0.5));
+    c.Add(Saw(0, 0.4)
+              .Glide({{0, 210}, {0.15, 250}, {0.4, 220}})
+              .Vibrato(24, 0.5)
+              .Tremolo(12, 0.3)
+              .Lowpass(3000)
+              .Env(0.03, 0, 1, 0.06)
+              .Gain(0.8));
+    c.Add(Saw(0, 0.4)
+              .Glide({{0, 213}, {0.15, 254}, {0.4, 223}})
+              .Vibrato(24, 0.5)
+              .Lowpass(3000)
+              .Env(0.03, 0, 1, 0.06)
+              .Gain(0.5));
     c.Add(Square(0, 0.4).Glide({{0, 210}, {0.15, 250}, {0.4, 220}}).Duty(0.2).Env(0.03, 0, 1, 0.06).Gain(0.25));
     c.Peak(kChirpPeakDb);
     return c;
@@ -166,7 +198,12 @@ Clip Parrot() {
     // A rising whistle, then a harsh squawk.
     c.Add(Triangle(0, 0.14).Pitch(1300, 2300).Env(0.01, 0, 1, 0.02));
     c.Add(Sine(0, 0.14).Pitch(1300, 2300).Env(0.01, 0, 1, 0.02).Gain(0.5));
-    c.Add(Square(0.16, 0.2).Glide({{0, 1100}, {0.05, 1500}, {0.2, 900}}).Duty(0.15).Vibrato(45, 1.5).Env(0.005, 0, 1, 0.05).Gain(0.7));
+    c.Add(Square(0.16, 0.2)
+              .Glide({{0, 1100}, {0.05, 1500}, {0.2, 900}})
+              .Duty(0.15)
+              .Vibrato(45, 1.5)
+              .Env(0.005, 0, 1, 0.05)
+              .Gain(0.7));
     c.Add(Noise(0.16, 0.2).Pitch(8000).Lowpass(4000).Tremolo(45, 0.6).Env(0.005, 0, 1, 0.05).Gain(0.35));
     c.Peak(kChirpPeakDb);
     return c;
@@ -200,7 +237,11 @@ Clip Pelican() {
     Clip c("sfx/birds/pelican", 0.5);
     // A gulp down, then a low, wobbling call.
     c.Add(Square(0, 0.1).Pitch(180, 110).Lowpass(700).Env(0.005, 0, 1, 0.03));
-    c.Add(Saw(0.14, 0.25).Glide({{0, 120}, {0.08, 170}, {0.25, 140}}).Lowpass(1200).Vibrato(9, 0.5).Env(0.02, 0, 1, 0.08));
+    c.Add(Saw(0.14, 0.25)
+              .Glide({{0, 120}, {0.08, 170}, {0.25, 140}})
+              .Lowpass(1200)
+              .Vibrato(9, 0.5)
+              .Env(0.02, 0, 1, 0.08));
     c.Add(Triangle(0.14, 0.25).Glide({{0, 60}, {0.08, 85}, {0.25, 70}}).Env(0.02, 0, 1, 0.08).Gain(0.8));
     c.Peak(kChirpPeakDb);
     return c;
@@ -209,7 +250,12 @@ Clip Pelican() {
 Clip Pterodactyl() {
     Clip c("sfx/birds/dinosaur", 0.55);
     c.Add(Saw(0, 0.45).Glide({{0, 700}, {0.12, 1500}, {0.45, 1000}}).Vibrato(38, 1.0).Env(0.01, 0, 1, 0.08));
-    c.Add(Square(0, 0.45).Glide({{0, 1050}, {0.12, 2250}, {0.45, 1500}}).Duty(0.2).Vibrato(38, 1.0).Env(0.01, 0, 1, 0.08).Gain(0.4));
+    c.Add(Square(0, 0.45)
+              .Glide({{0, 1050}, {0.12, 2250}, {0.45, 1500}})
+              .Duty(0.2)
+              .Vibrato(38, 1.0)
+              .Env(0.01, 0, 1, 0.08)
+              .Gain(0.4));
     c.Add(Noise(0, 0.45).Pitch(14000).Lowpass(5000, 2000).Env(0.01, 0.3, 0.3, 0.08).Gain(0.4));
     c.Peak(kChirpPeakDb);
     return c;
@@ -227,8 +273,17 @@ Clip Helicopter() {
 Clip Horse() {
     Clip c("sfx/birds/horse", 0.6);
     // A whinny: jumps up, then shakes its way down.
-    c.Add(Square(0, 0.5).Glide({{0, 700}, {0.06, 1150}, {0.3, 900}, {0.5, 600}}).Duty(0.25).Vibrato(14, 1.5, 0.1).Env(0.02, 0, 1, 0.08));
-    c.Add(Saw(0, 0.5).Glide({{0, 350}, {0.06, 575}, {0.3, 450}, {0.5, 300}}).Lowpass(2500).Vibrato(14, 1.5, 0.1).Env(0.02, 0, 1, 0.08).Gain(0.4));
+    c.Add(Square(0, 0.5)
+              .Glide({{0, 700}, {0.06, 1150}, {0.3, 900}, {0.5, 600}})
+              .Duty(0.25)
+              .Vibrato(14, 1.5, 0.1)
+              .Env(0.02, 0, 1, 0.08));
+    c.Add(Saw(0, 0.5)
+              .Glide({{0, 350}, {0.06, 575}, {0.3, 450}, {0.5, 300}})
+              .Lowpass(2500)
+              .Vibrato(14, 1.5, 0.1)
+              .Env(0.02, 0, 1, 0.08)
+              .Gain(0.4));
     c.Peak(kChirpPeakDb);
     return c;
 }
@@ -240,20 +295,20 @@ Clip EndLevel() {
     c.Echo(0.14, 0.3, 3);
     c.Melody(Square(0, 0).Pitch(440).Duty(0.25).Env(0.003, 0.15, 0.5, 0.05).Vibrato(6, 0.15, 0.2).Gain(0.35).Send(0.5),
              0, 0.07, "C5 E5 G5 C6 - - E6 - - - - - - -");
-    c.Melody(Square(0, 0).Pitch(440).Duty(0.5).Env(0.003, 0.15, 0.4, 0.05).Gain(0.2),
-             0, 0.07, "E4 G4 C5 E5 - - G5 - - - - - - -");
-    c.Melody(Triangle(0, 0).Pitch(440).Env(0.003, 0.2, 0.6, 0.08).Gain(0.55),
-             0, 0.07, "C3 . . G3 . . C4 - - - - - - -");
+    c.Melody(Square(0, 0).Pitch(440).Duty(0.5).Env(0.003, 0.15, 0.4, 0.05).Gain(0.2), 0, 0.07,
+             "E4 G4 C5 E5 - - G5 - - - - - - -");
+    c.Melody(Triangle(0, 0).Pitch(440).Env(0.003, 0.2, 0.6, 0.08).Gain(0.55), 0, 0.07,
+             "C3 . . G3 . . C4 - - - - - - -");
     return c;
 }
 
 Clip EndLevel2() {
     Clip c("sfx/endlevel2", 1.0);
     c.Echo(0.1, 0.4, 4);
-    c.Melody(Triangle(0, 0).Pitch(440).Env(0.002, 0.12, 0.3, 0.05).Gain(0.6).Send(0.4),
-             0, 0.06, "G4 B4 D5 G5 B5 D6 G6 - - -");
-    c.Melody(Square(0, 0).Pitch(440).Duty(0.125).Env(0.002, 0.08, 0.2, 0.04).Gain(0.25).Send(0.7),
-             0.03, 0.06, "G5 B5 D6 G6 B6 D7 G7 - - -");
+    c.Melody(Triangle(0, 0).Pitch(440).Env(0.002, 0.12, 0.3, 0.05).Gain(0.6).Send(0.4), 0, 0.06,
+             "G4 B4 D5 G5 B5 D6 G6 - - -");
+    c.Melody(Square(0, 0).Pitch(440).Duty(0.125).Env(0.002, 0.08, 0.2, 0.04).Gain(0.25).Send(0.7), 0.03, 0.06,
+             "G5 B5 D6 G6 B6 D7 G7 - - -");
     return c;
 }
 
@@ -270,10 +325,10 @@ Clip Gate() {
 Clip Key() {
     Clip c("sfx/key", 0.6);
     c.Echo(0.08, 0.5, 5);
-    c.Melody(Square(0, 0).Pitch(440).Duty(0.125).Env(0.001, 0.06, 0.3, 0.03).Gain(0.4).Send(0.6),
-             0, 0.045, "B5 E6 G#6 B6 E7 - -");
-    c.Melody(Triangle(0, 0).Pitch(440).Env(0.001, 0.08, 0.3, 0.04).Gain(0.5).Send(0.3),
-             0.02, 0.045, "E5 B5 E6 G#6 B6 - -");
+    c.Melody(Square(0, 0).Pitch(440).Duty(0.125).Env(0.001, 0.06, 0.3, 0.03).Gain(0.4).Send(0.6), 0, 0.045,
+             "B5 E6 G#6 B6 E7 - -");
+    c.Melody(Triangle(0, 0).Pitch(440).Env(0.001, 0.08, 0.3, 0.04).Gain(0.5).Send(0.3), 0.02, 0.045,
+             "E5 B5 E6 G#6 B6 - -");
     return c;
 }
 
@@ -292,7 +347,13 @@ Clip Lightening() {
     c.Add(Noise(0, 0.06).Pitch(22050).Env(0.0005, 0.05, 0, 0.02));
     c.Add(Noise(0.09, 0.05).Pitch(9000).Env(0.0005, 0.04, 0, 0.02).Gain(0.7).Seed(7));
     c.Add(Square(0, 0.12).Pitch(3000, 150).Env(0.001, 0.1, 0, 0.02).Gain(0.4));
-    c.Add(Noise(0.03, 1.2).Glide({{0, 700}, {1.2, 200}}).Lowpass(900, 200).Tremolo(7, 0.5).Env(0.05, 1.3, 0, 0.2).Gain(2.0).Seed(3));
+    c.Add(Noise(0.03, 1.2)
+              .Glide({{0, 700}, {1.2, 200}})
+              .Lowpass(900, 200)
+              .Tremolo(7, 0.5)
+              .Env(0.05, 1.3, 0, 0.2)
+              .Gain(2.0)
+              .Seed(3));
     return c;
 }
 
@@ -355,7 +416,7 @@ Clip Background() {
 
     struct Bar {
         const char* root;  // bass
-        const char* chord; // four arpeggio notes, low to high
+        const char* chord;  // four arpeggio notes, low to high
     };
     static const Bar kBars[bars] = {
         {"F2", "F4 A4 C5 E5"}, {"G2", "G4 B4 D5 E5"}, {"E2", "E4 G4 B4 D5"}, {"A2", "A4 C5 E5 G5"},
@@ -405,13 +466,17 @@ Clip Background() {
 
         // In the second half, a high chime answers on the off-beats.
         if (b >= 8) {
-            c.Add(Triangle(at + 3 * step, 0.1).Pitch(Transpose(N(chord[3].c_str()), 12)).Env(0.002, 0.3, 0, 0.2).Gain(0.07).Send(0.9));
+            c.Add(Triangle(at + 3 * step, 0.1)
+                      .Pitch(Transpose(N(chord[3].c_str()), 12))
+                      .Env(0.002, 0.3, 0, 0.2)
+                      .Gain(0.07)
+                      .Send(0.9));
         }
     }
     return c;
 }
 
-} // namespace
+}  // namespace
 
 const std::vector<Recipe>& Recipes() {
     static const std::vector<Recipe> kRecipes = {
@@ -451,4 +516,4 @@ const std::vector<Recipe>& Recipes() {
     return kRecipes;
 }
 
-} // namespace audiogen
+}  // namespace audiogen

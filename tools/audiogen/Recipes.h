@@ -15,4 +15,4 @@ struct Recipe {
 /// Every clip the game loads, by resource path.
 const std::vector<Recipe>& Recipes();
 
-} // namespace audiogen
+}  // namespace audiogen

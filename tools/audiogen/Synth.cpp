@@ -91,25 +91,17 @@ std::vector<double> RenderTone(const Tone& t) {
         const double dt = std::min(hz / kSampleRate, 0.5);
         double v = 0.0;
         switch (t.wave) {
-        case Wave::Square: {
-            const double span = t.length > 0 ? std::min(1.0, x / t.length) : 1.0;
-            const double d = std::clamp(t.dutyEnd < 0 ? t.duty : t.duty + (t.dutyEnd - t.duty) * span, 0.01, 0.99);
-            v = (phase < d ? 1.0 : -1.0) + Blep(phase, dt) - Blep(Frac(phase + 1.0 - d), dt);
-            v -= 2.0 * d - 1.0; // a narrow pulse carries DC, which would thump at the edges
-            break;
-        }
-        case Wave::Saw:
-            v = 2.0 * phase - 1.0 - Blep(phase, dt);
-            break;
-        case Wave::Triangle:
-            v = 4.0 * std::abs(phase - 0.5) - 1.0;
-            break;
-        case Wave::Sine:
-            v = std::sin(2.0 * kPi * phase);
-            break;
-        case Wave::Noise:
-            v = noiseOut;
-            break;
+            case Wave::Square: {
+                const double span = t.length > 0 ? std::min(1.0, x / t.length) : 1.0;
+                const double d = std::clamp(t.dutyEnd < 0 ? t.duty : t.duty + (t.dutyEnd - t.duty) * span, 0.01, 0.99);
+                v = (phase < d ? 1.0 : -1.0) + Blep(phase, dt) - Blep(Frac(phase + 1.0 - d), dt);
+                v -= 2.0 * d - 1.0;  // a narrow pulse carries DC, which would thump at the edges
+                break;
+            }
+            case Wave::Saw: v = 2.0 * phase - 1.0 - Blep(phase, dt); break;
+            case Wave::Triangle: v = 4.0 * std::abs(phase - 0.5) - 1.0; break;
+            case Wave::Sine: v = std::sin(2.0 * kPi * phase); break;
+            case Wave::Noise: v = noiseOut; break;
         }
 
         if (t.wave == Wave::Noise) {
@@ -142,7 +134,7 @@ std::vector<double> RenderTone(const Tone& t) {
     return out;
 }
 
-} // namespace
+}  // namespace
 
 Tone& Tone::At(double startS) {
     start = startS;
@@ -227,8 +219,9 @@ Tone Noise(double start, double length) { return Make(Wave::Noise, start, length
 double Transpose(double hz, double semitones) { return hz * std::pow(2.0, semitones / 12.0); }
 
 double NoteHz(std::string_view name) {
-    static constexpr int kLetterSemis[] = {9, 11, 0, 2, 4, 5, 7}; // A B C D E F G
-    if (name.size() < 2 || name[0] < 'A' || name[0] > 'G') throw std::invalid_argument("bad note: " + std::string(name));
+    static constexpr int kLetterSemis[] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
+    if (name.size() < 2 || name[0] < 'A' || name[0] > 'G')
+        throw std::invalid_argument("bad note: " + std::string(name));
     int semis = kLetterSemis[name[0] - 'A'];
     std::size_t i = 1;
     if (name[i] == '#') {
@@ -386,4 +379,4 @@ std::vector<float> Render(const Clip& clip) {
     return result;
 }
 
-} // namespace audiogen
+}  // namespace audiogen

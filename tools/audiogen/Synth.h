@@ -113,4 +113,4 @@ struct Clip {
 /// The clip as samples in -1..1, normalised to its peak.
 std::vector<float> Render(const Clip& clip);
 
-} // namespace audiogen
+}  // namespace audiogen

@@ -15,7 +15,7 @@ void Put(std::string& out, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFFu));
 }
 
-} // namespace
+}  // namespace
 
 bool WriteWav(const std::filesystem::path& file, const std::vector<float>& samples, int sampleRate) {
     const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
@@ -25,8 +25,8 @@ bool WriteWav(const std::filesystem::path& file, const std::vector<float>& sampl
     Put(out, 36 + dataBytes, 4);
     out += "WAVEfmt ";
     Put(out, 16, 4);
-    Put(out, 1, 2); // PCM
-    Put(out, 1, 2); // mono
+    Put(out, 1, 2);  // PCM
+    Put(out, 1, 2);  // mono
     Put(out, static_cast<std::uint32_t>(sampleRate), 4);
     Put(out, static_cast<std::uint32_t>(sampleRate) * 2, 4);
     Put(out, 2, 2);
@@ -43,4 +43,4 @@ bool WriteWav(const std::filesystem::path& file, const std::vector<float>& sampl
     return static_cast<bool>(stream);
 }
 
-} // namespace audiogen
+}  // namespace audiogen

@@ -22,8 +22,8 @@ bool Write(const audiogen::Recipe& recipe, const std::filesystem::path& outDir) 
     if (!clip.loop) {
         for (const auto& tone : clip.tones) {
             if (tone.start + tone.Span() > clip.length - clip.fadeOut + 1e-9) {
-                std::fprintf(stderr, "warning: %s: a tone rings on to %.3f s, into the clip's fade-out\n", clip.path.c_str(),
-                             tone.start + tone.Span());
+                std::fprintf(stderr, "warning: %s: a tone rings on to %.3f s, into the clip's fade-out\n",
+                             clip.path.c_str(), tone.start + tone.Span());
                 break;
             }
         }
@@ -43,11 +43,12 @@ bool Write(const audiogen::Recipe& recipe, const std::filesystem::path& outDir) 
     }
     const double rms = samples.empty() ? 0 : std::sqrt(sum / samples.size());
     std::printf("%-24s %7.3f s  peak %6.1f dBFS  rms %6.1f dBFS%s\n", std::string(recipe.path).c_str(),
-                static_cast<double>(samples.size()) / audiogen::kSampleRate, Db(peak), Db(rms), clip.loop ? "  loop" : "");
+                static_cast<double>(samples.size()) / audiogen::kSampleRate, Db(peak), Db(rms),
+                clip.loop ? "  loop" : "");
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     const auto& recipes = audiogen::Recipes();

@@ -18,11 +18,11 @@ constexpr std::size_t kMaxBuckets = 100000;
 
 const char* StatusText(int status) {
     switch (status) {
-    case 400: return "bad request";
-    case 404: return "not found";
-    case 413: return "too large";
-    case 429: return "too many requests";
-    default: return status >= 500 ? "server error" : "error";
+        case 400: return "bad request";
+        case 404: return "not found";
+        case 413: return "too large";
+        case 429: return "too many requests";
+        default: return status >= 500 ? "server error" : "error";
     }
 }
 
@@ -120,9 +120,8 @@ void ScoreServer::Routes() {
         res.status = 429;
         return httplib::Server::HandlerResponse::Handled;
     });
-    s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        res.set_content(StatusText(res.status), "text/plain");
-    });
+    s.set_error_handler(
+        [](const httplib::Request&, httplib::Response& res) { res.set_content(StatusText(res.status), "text/plain"); });
     s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
         res.status = 500;
         res.set_content(StatusText(500), "text/plain");

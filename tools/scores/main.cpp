@@ -1,8 +1,8 @@
 // soarloop-scores: the online high-score server the game's table talks to.
+#include <pthread.h>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
-#include <pthread.h>
 #include <thread>
 
 #include "ScoreServer.h"
