@@ -53,7 +53,8 @@ options:
   --seed S               seed the shared random generator, so that a run can be replayed
   --input FILE           read input events from a script (see the README)
   --screenshot FILE[@N]  write frame N (default: the last frame) to a PNG; may repeat
-  --scene NAME           open this scene instead of the intro (Level, Intro)
+  --scene NAME           open this scene instead of the intro (Intro, Splash, TitleScreen, Level,
+                         BirdStore, Credits, HighScoreTable, EndScreen)
   --data DIR             the game's data folder
   --settings FILE        a settings file read over the built-in data/settings.json
   --set KEY=VALUE        one setting, over the files; may repeat
