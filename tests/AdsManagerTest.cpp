@@ -355,15 +355,8 @@ struct PolicyRun {
 };
 
 PolicyRun RunPolicy(const std::string& args) {
-    const std::string cmd = std::string(SOARLOOP_BINARY) + " ads-policy " + args + " 2>&1";
-    FILE* pipe = popen(cmd.c_str(), "r");
-    PolicyRun r{-1, {}};
-    if (!pipe) return r;
-    char buffer[4096];
-    while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) r.out.append(buffer, n);
-    const int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    auto r = test::RunCommand(std::string(SOARLOOP_BINARY) + " ads-policy " + args);
+    return {r.status, r.output};
 }
 
 class AdsPolicyCommand : public testing::Test {

@@ -20,14 +20,8 @@ struct Result {
 
 // Runs the real binary with the arguments; the output holds stdout and stderr together.
 Result RunGame(const std::string& args) {
-    std::string cmd = std::string(SOARLOOP_BINARY) + " " + args + " 2>&1";
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return {-1, ""};
-    std::string out;
-    std::array<char, 4096> buf{};
-    while (std::fgets(buf.data(), buf.size(), pipe)) out += buf.data();
-    int rc = pclose(pipe);
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, out};
+    auto r = test::RunCommand(std::string(SOARLOOP_BINARY) + " " + args);
+    return {r.status, r.output};
 }
 
 void Write(const std::filesystem::path& p, const std::string& text) {

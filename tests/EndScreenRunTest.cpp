@@ -18,14 +18,9 @@ namespace soar {
 namespace {
 
 std::string RunGame(const std::string& args) {
-    std::string cmd = std::string(SOARLOOP_BINARY) + " " + args + " 2>&1";
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return "";
-    std::string out;
-    std::array<char, 4096> buf{};
-    while (std::fgets(buf.data(), buf.size(), pipe)) out += buf.data();
-    EXPECT_EQ(pclose(pipe), 0) << out;
-    return out;
+    auto r = test::RunCommand(std::string(SOARLOOP_BINARY) + " " + args);
+    EXPECT_EQ(r.status, 0) << r.output;
+    return r.output;
 }
 
 TEST(EndScreenRun, ThreeRunsEndOnThePanelAndTheirResultsAreSaved) {

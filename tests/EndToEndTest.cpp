@@ -23,14 +23,8 @@ struct Result {
 };
 
 Result RunBinary(const std::string& args) {
-    std::string cmd = std::string(SOARLOOP_BINARY) + " " + args + " 2>&1";
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return {-1, ""};
-    std::string out;
-    std::array<char, 4096> buf{};
-    while (std::fgets(buf.data(), buf.size(), pipe)) out += buf.data();
-    int rc = pclose(pipe);
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, out};
+    auto r = test::RunCommand(std::string(SOARLOOP_BINARY) + " " + args);
+    return {r.status, r.output};
 }
 
 Result RunGame(const std::string& args) {

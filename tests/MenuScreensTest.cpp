@@ -479,19 +479,10 @@ std::map<std::string, std::string> ControlPoints(const std::string& scene, std::
 }
 
 std::string RunGame(const std::filesystem::path& prefs, const std::string& args, int& status) {
-    std::string cmd = std::string(SOARLOOP_BINARY) + " --headless --no-audio --data " + SOARLOOP_DATA_DIR +
-                      " --prefs " + prefs.string() + " " + args + " 2>&1";
-    FILE* pipe = popen(cmd.c_str(), "r");
-    std::string out;
-    if (!pipe) {
-        status = -1;
-        return out;
-    }
-    std::array<char, 4096> buf{};
-    while (std::fgets(buf.data(), buf.size(), pipe)) out += buf.data();
-    int rc = pclose(pipe);
-    status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return out;
+    auto r = test::RunCommand(std::string(SOARLOOP_BINARY) + " --headless --no-audio --data " + SOARLOOP_DATA_DIR +
+                              " --prefs " + prefs.string() + " " + args);
+    status = r.status;
+    return r.output;
 }
 
 nlohmann::json ReadPrefs(const std::filesystem::path& dir) {

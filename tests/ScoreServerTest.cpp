@@ -199,13 +199,8 @@ struct Program {
 };
 
 Program RunProgram(const std::string& cmd) {
-    FILE* pipe = popen((cmd + " 2>&1").c_str(), "r");
-    if (!pipe) return {-1, ""};
-    std::string out;
-    std::array<char, 4096> buf{};
-    while (std::fgets(buf.data(), buf.size(), pipe)) out += buf.data();
-    int rc = pclose(pipe);
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, out};
+    auto r = test::RunCommand(cmd);
+    return {r.status, r.output};
 }
 
 class ServerProcess {

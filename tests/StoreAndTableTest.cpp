@@ -371,15 +371,7 @@ TEST(Server, SubmitFromTheTableAndPageThroughIt) {
 
 // The real binary ---------------------------------------------------------------------------------
 
-std::string RunCommand(const std::string& cmd) {
-    std::string out;
-    FILE* pipe = popen((cmd + " 2>&1").c_str(), "r");
-    if (!pipe) return out;
-    std::array<char, 4096> buf{};
-    while (std::fgets(buf.data(), buf.size(), pipe)) out += buf.data();
-    pclose(pipe);
-    return out;
-}
+std::string RunCommand(const std::string& cmd) { return test::RunCommand(cmd).output; }
 
 TEST(WebEndToEnd, TableWithATypedNameThenTheStoreThroughTheBinary) {
     test::TempDir dir;

@@ -1,5 +1,9 @@
 #include "TestSupport.h"
 
+#include <sys/wait.h>
+
+#include <cstdio>
+
 #include "core/GameController.h"
 #include "level/ChunksManager.h"
 #include "level/LevelController.h"
@@ -36,5 +40,16 @@ const bool registered = [] {
 }();
 
 }  // namespace
+
+CommandResult RunCommand(const std::string& command) {
+    CommandResult r;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return r;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) r.output.append(buffer, n);
+    const int rc = pclose(pipe);
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return r;
+}
 
 }  // namespace soar::test

@@ -95,4 +95,12 @@ public:
     std::unique_ptr<Runtime> runtime;
 };
 
+/// What a shell command printed, standard output and error together, and its exit status (-1 when
+/// it could not be started or did not exit).
+struct CommandResult {
+    int status = -1;
+    std::string output;
+};
+CommandResult RunCommand(const std::string& command);
+
 }  // namespace soar::test
