@@ -260,40 +260,27 @@ int HighScore::checkRange(long long num) {
     return static_cast<int>(m < 0 ? m + kAlphabetLength : m);
 }
 
-std::string HighScore::encryptString(const std::string& key, const std::string& s) {
-    adj = driftSeed_;
-    ff = convertKey(key);
-    std::string out;
-    out.reserve(s.size());
-    float sum = 0;
-    for (char c : s) {
-        int p = PlainPosition(c);
-        float v = applyFudgeFactor();
-        adj = v;
-        sum += v;
-        float r = std::nearbyint(sum);
-        int q = WrapSum(p, r, +1);
-        out += ar_2[static_cast<std::size_t>(q)];
-        sum = (sum + static_cast<float>(q)) + feedbackAddend_;
-    }
-    return out;
-}
+std::string HighScore::encryptString(const std::string& key, const std::string& s) { return Scramble(key, s, true); }
 
-std::string HighScore::decryptString(const std::string& key, const std::string& s) {
+std::string HighScore::decryptString(const std::string& key, const std::string& s) { return Scramble(key, s, false); }
+
+// One walk for both ways: the running sum is fed by the scrambled position on either side, which is
+// what keeps the two in step.
+std::string HighScore::Scramble(const std::string& key, const std::string& s, bool forward) {
     adj = driftSeed_;
     ff = convertKey(key);
     std::string out;
     out.reserve(s.size());
     float sum = 0;
     for (char c : s) {
-        int p = ScrambledPosition(c);
+        int p = forward ? PlainPosition(c) : ScrambledPosition(c);
         float v = applyFudgeFactor();
         adj = v;
         sum += v;
         float r = std::nearbyint(sum);
-        int q = WrapSum(p, r, -1);
-        out += ar_1[static_cast<std::size_t>(q)];
-        sum = (sum + static_cast<float>(p)) + feedbackAddend_;
+        int q = WrapSum(p, r, forward ? +1 : -1);
+        out += (forward ? ar_2 : ar_1)[static_cast<std::size_t>(q)];
+        sum = (sum + static_cast<float>(forward ? q : p)) + feedbackAddend_;
     }
     return out;
 }

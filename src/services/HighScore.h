@@ -90,6 +90,7 @@ private:
         bool submit = false;
         std::shared_ptr<HttpRequest> request;
     };
+    std::string Scramble(const std::string& key, const std::string& s, bool forward);
     int PlainPosition(char c) const;
     int ScrambledPosition(char c) const;
     void Finish(const Pending& p);
