@@ -9,7 +9,6 @@
 #include "core/GameController.h"
 #include "core/NumberLabel.h"
 #include "level/LevelController.h"
-#include "platform/InputScript.h"
 #include "platform/Preferences.h"
 #include "platform/Runtime.h"
 #include "platform/Settings.h"
@@ -198,15 +197,8 @@ TEST_P(EndScreenAds, AskTheSchedulerAtTheMomentsOfItsMode) {
     EXPECT_FALSE(level->finishing);
 
     Object& play = *ending->playButton.object;
-    Vec2 at = game.scene().camera().WorldToScreenPoint({play.position().x, play.position().y});
-    int h = game.runtime->screenHeight();
-    long f = game.runtime->frameCount();
-    std::string error;
-    auto script = InputScript::Parse(std::to_string(f + 1) + " mouse down " + std::to_string(at.x) + " " +
-                                         std::to_string(h - at.y) + "\n" + std::to_string(f + 3) + " mouse up\n",
-                                     error);
-    ASSERT_TRUE(script) << error;
-    game.runtime->SetInputScript(*script);
+    const std::string at = test::WindowPixels(*game.runtime, {play.position().x, play.position().y});
+    ASSERT_EQ(test::ScriptFromNextFrame(*game.runtime, "0 mouse down " + at + "\n2 mouse up\n"), 2);
     Frames(game, 2);
     EXPECT_EQ(play.renderer()->sprite, ending->playButton.frames[1]);  // held over it: pressed
     EXPECT_EQ(AdsManager::instance->endOfGameCount, c.afterShow);
@@ -248,15 +240,8 @@ TEST(EndScreenTable, TheWebTableHidesThePanelUnderItAndBringsItBack) {
     ASSERT_GT(panelSprites, 5);
 
     Object& board = *ending->leaderboardButton.object;
-    Vec2 at = game.scene().camera().WorldToScreenPoint({board.position().x, board.position().y});
-    int h = game.runtime->screenHeight();
-    long f = game.runtime->frameCount();
-    std::string error;
-    auto script = InputScript::Parse(std::to_string(f + 1) + " mouse down " + std::to_string(at.x) + " " +
-                                         std::to_string(h - at.y) + "\n" + std::to_string(f + 3) + " mouse up\n",
-                                     error);
-    ASSERT_TRUE(script) << error;
-    game.runtime->SetInputScript(*script);
+    const std::string at = test::WindowPixels(*game.runtime, {board.position().x, board.position().y});
+    ASSERT_EQ(test::ScriptFromNextFrame(*game.runtime, "0 mouse down " + at + "\n2 mouse up\n"), 2);
     Frames(game, 6);
     ASSERT_TRUE(ending->highScore->shown());
     EXPECT_EQ(DrawnSprites(ending->object()), 0);

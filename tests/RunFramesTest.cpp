@@ -14,7 +14,6 @@
 
 #include "TestSupport.h"
 #include "level/LevelController.h"
-#include "platform/InputScript.h"
 #include "player/BirdController.h"
 #include "player/PlayerController.h"
 #include "player/StartController.h"
@@ -76,18 +75,7 @@ protected:
     }
 
     // Input whose frames count from the next frame.
-    void Script(const std::string& lines) {
-        std::istringstream in(lines);
-        std::string line, out;
-        while (std::getline(in, line)) {
-            std::size_t sp = line.find(' ');
-            out += std::to_string(runtime->frameCount() + 1 + std::stol(line.substr(0, sp))) + line.substr(sp) + "\n";
-        }
-        std::string error;
-        auto script = InputScript::Parse(out, error);
-        ASSERT_TRUE(script) << error;
-        runtime->SetInputScript(*script);
-    }
+    void Script(const std::string& lines) { test::ScriptFromNextFrame(*runtime, lines); }
 
     // One frame of 1/60 s, read back and checked; false once a fault was found.
     bool Frame() {

@@ -58,25 +58,9 @@ public:
         return -1;
     }
     /// Input lines whose frames count from the next frame: "0 key tap Back" acts in the next frame.
-    void Script(const std::string& lines) {
-        std::istringstream in(lines);
-        std::string line, out;
-        while (std::getline(in, line)) {
-            if (line.empty()) continue;
-            std::size_t sp = line.find(' ');
-            out += std::to_string(runtime->frameCount() + 1 + std::stol(line.substr(0, sp))) + line.substr(sp) + "\n";
-        }
-        std::string error;
-        auto script = InputScript::Parse(out, error);
-        ASSERT_TRUE(script) << error;
-        runtime->SetInputScript(*script);
-    }
+    void Script(const std::string& lines) { test::ScriptFromNextFrame(*runtime, lines); }
     /// Window pixels (from the top-left) of a world point, as an input script gives them.
-    std::string At(Vec2 world) {
-        Vec2 s = runtime->scene().camera().WorldToScreenPoint(world);
-        return std::to_string(static_cast<int>(s.x)) + " " +
-               std::to_string(static_cast<int>(runtime->screenHeight() - s.y));
-    }
+    std::string At(Vec2 world) { return test::WindowPixels(*runtime, world); }
     const std::string& scene() { return runtime->scene().name(); }
     template <class T>
     T* Find() {

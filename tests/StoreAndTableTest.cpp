@@ -72,33 +72,16 @@ public:
     }
     /// Script lines whose frames count from the next frame; runs them and a few frames more.
     void Play(const std::string& lines, int extra = 4) {
-        std::istringstream in(lines);
-        std::string line, out;
-        int last = 0;
-        while (std::getline(in, line)) {
-            if (line.empty()) continue;
-            std::size_t sp = line.find(' ');
-            int at = std::stoi(line.substr(0, sp));
-            last = std::max(last, at);
-            out += std::to_string(runtime->frameCount() + 1 + at) + line.substr(sp) + "\n";
-        }
-        std::string error;
-        auto script = InputScript::Parse(out, error);
-        ASSERT_TRUE(script) << error;
-        runtime->SetInputScript(*script);
+        int last = test::ScriptFromNextFrame(*runtime, lines);
+        ASSERT_GE(last, 0);
         Frames(last + 1 + extra);
     }
     /// A click (press and release) on the middle of `o`, in window pixels.
     std::string Click(const Object& o, int at = 0) {
         Vec2 lo, hi;
         o.renderer()->Bounds(lo, hi);
-        Vec2 s = runtime->scene().camera().WorldToScreenPoint((lo + hi) * 0.5f);
-        // Window pixels from the top-left: the drawn view sits centred in the window's letterbox.
-        const int offX = (runtime->options().width - runtime->screenWidth()) / 2;
-        const int offY = (runtime->options().height - runtime->screenHeight()) / 2;
-        std::string xy = std::to_string(offX + static_cast<int>(s.x)) + " " +
-                         std::to_string(offY + static_cast<int>(runtime->screenHeight() - s.y));
-        return std::to_string(at) + " mouse down " + xy + "\n" + std::to_string(at + 1) + " mouse up\n";
+        return std::to_string(at) + " mouse down " + test::WindowPixels(*runtime, (lo + hi) * 0.5f) + "\n" +
+               std::to_string(at + 1) + " mouse up\n";
     }
     nlohmann::json Saved() {
         std::ifstream f(dir.path() / "prefs.json");

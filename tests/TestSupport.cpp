@@ -2,11 +2,15 @@
 
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdio>
+#include <sstream>
 
 #include "core/GameController.h"
+#include "core/Launch.h"
 #include "level/ChunksManager.h"
 #include "level/LevelController.h"
+#include "platform/InputScript.h"
 #include "platform/Random.h"
 #include "services/AdsManager.h"
 #include "services/HighScore.h"
@@ -22,6 +26,8 @@ void ResetSingletons() {
     AdsManager::instance = nullptr;
     ServicesOverlay::instance = nullptr;
     HighScore::instance = nullptr;
+    // What start-up handed down (a bot at the controls, a trace stream).
+    Launch::instance = {};
     // The services, and every class-wide flag of the facade over them.
     Services::Reset();
     Random::Seed(kTestSeed);
@@ -50,6 +56,38 @@ CommandResult RunCommand(const std::string& command) {
     const int rc = pclose(pipe);
     r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     return r;
+}
+
+int ScriptFromNextFrame(Runtime& runtime, const std::string& lines) {
+    std::istringstream in(lines);
+    std::string line, out;
+    int last = 0;
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        std::size_t sp = line.find(' ');
+        int at = std::stoi(line.substr(0, sp));
+        last = std::max(last, at);
+        out += std::to_string(runtime.frameCount() + 1 + at) + line.substr(sp) + "\n";
+    }
+    std::string error;
+    auto script = InputScript::Parse(out, error);
+    if (!script) {
+        ADD_FAILURE() << error;
+        return -1;
+    }
+    runtime.SetInputScript(*script);
+    return last;
+}
+
+std::string WindowPixels(Runtime& runtime, Vec2 world) {
+    Vec2 s = runtime.scene().camera().WorldToScreenPoint(world);
+    // The drawn view sits centred in the window, as the graphics lay it out.
+    const int w = runtime.screenWidth(), h = runtime.screenHeight();
+    const int offX = static_cast<int>(std::floor((runtime.options().width - w) / 2.0));
+    const int offY = static_cast<int>(std::floor((runtime.options().height - h) / 2.0));
+    int x = offX + static_cast<int>(s.x);
+    int y = offY + static_cast<int>(h - s.y);
+    return std::to_string(x) + " " + std::to_string(y);
 }
 
 }  // namespace soar::test

@@ -103,4 +103,12 @@ struct CommandResult {
 };
 CommandResult RunCommand(const std::string& command);
 
+/// Plays input lines whose frames count from the runtime's next frame ("0 key tap Back" acts in the
+/// next frame); returns the last frame offset given, or -1 (and a test failure) for a bad script.
+int ScriptFromNextFrame(Runtime& runtime, const std::string& lines);
+
+/// Window pixels (from the top-left) of a world point, as an input script gives them: the drawn view
+/// sits centred in the window.
+std::string WindowPixels(Runtime& runtime, Vec2 world);
+
 }  // namespace soar::test
