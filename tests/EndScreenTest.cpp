@@ -259,6 +259,35 @@ TEST(EndScreenTable, TheWebTableHidesThePanelUnderItAndBringsItBack) {
     EXPECT_LT(ending->overlay->renderer()->color.a, 1);
 }
 
+TEST(EndScreenTable, TheEnterThatOpensTheTableIsNotAlsoPressedOnIt) {
+    EndingController* ending = nullptr;
+    test::HeadlessGame game(
+        [&](Scene& s) {
+            Runtime::Get().settings().Set("platform", "web");
+            Runtime::Get().settings().Set("highscore.server", "http://127.0.0.1:9");
+            GameController::Create(s);
+            ending = &EndingController::Create(s, s.CreateObject("Level").AddBehaviour<LevelController>());
+        },
+        true);
+    Frames(game);
+    ending->ShowEnding();
+    Frames(game, 60);
+    ASSERT_NE(ending->highScore, nullptr);
+    HighScoreTable& table = *ending->highScore;
+    // The focus starts on play; the next button is the table.
+    ASSERT_EQ(test::ScriptFromNextFrame(*game.runtime, "0 key tap Right\n4 key tap Enter\n"), 4);
+    Frames(game, 10);
+    ASSERT_TRUE(table.shown());
+    EXPECT_FALSE(table.isFieldActive);
+    EXPECT_FALSE(table.keyboard->activeInHierarchy());
+    // The next Enter is the table's: it opens the name field, and types nothing.
+    ASSERT_EQ(test::ScriptFromNextFrame(*game.runtime, "0 key tap Enter\n"), 0);
+    Frames(game, 6);
+    EXPECT_TRUE(table.isFieldActive);
+    EXPECT_TRUE(table.keyboard->activeInHierarchy());
+    EXPECT_EQ(table.playerName, "");
+}
+
 TEST(EndScreenShare, TheMessageNamesTheRunAndTheDownloadPage) {
     test::HeadlessGame game;
     Runtime::Get().settings().Set("services.downloadURL", "https://example.org/get");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/GameController.h"
 #include "core/NumberLabel.h"
@@ -73,6 +74,7 @@ void HighScoreTable::ShowHighScore() {
     if (table) focus.z = table->position().z + kFocusDepth;
     if (!focus.built()) focus.Build(*object().scene());
     focusRow = focusColumn = 0;
+    openingInput_ = true;
 }
 
 void HighScoreTable::HideHighScore() {
@@ -106,6 +108,11 @@ void HighScoreTable::UpdateHighScoreTable() {
 
 void HighScoreTable::Update() {
     if (!shown()) return;
+    // The press that opened the table, still down in this frame, would also press the table's first button.
+    if (std::exchange(openingInput_, false)) {
+        UpdateStatus();
+        return;
+    }
     UpdateButtons();
     if (!shown()) return;
     HighScore* hs = HighScore::instance;

@@ -92,6 +92,8 @@ private:
     Button promptFocus_;
     bool started_ = false;
     bool showPending_ = false;
+    /// Set when the table opens: the key or click that opened it is not one of the table's own.
+    bool openingInput_ = false;
     std::string statusLine_;
 };
 
