@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
 """Plays the web build in headless Chromium through its DevTools protocol.
 
-    browser_test.py SITE_DIR SCORES_BINARY [--measure FRAMES] [--shot FILE]
+    browser_test.py SITE_DIR SCORES_BINARY [--measure FRAMES] [--shot FILE] [--shots DIR]
 
-Serves SITE_DIR with the score server behind it, checks that frames are drawn and change, plays a run
-with key presses, reloads and finds the saved best score, and opens the high-score table against the
-server. --measure plays FRAMES frames with the bot flying instead and prints the frame-time summary.
-Exits 77 with one line when Chromium or the build is missing."""
-import argparse, base64, json, os, shutil, socket, struct, subprocess, sys, tempfile, time, urllib.request, zlib
+Serves SITE_DIR with the score server behind it, checks that frames are drawn and change and that the
+sound starts at the first key, that the canvas follows the page's size at a whole-number scale, plays a
+run with key presses, opens the high-score table against the server and sends a typed name, reloads and
+finds the saved best score, and makes two saves in quick succession against a slow storage. --measure
+plays FRAMES frames with the bot flying instead and prints the frame-time summary. --shots keeps a
+screenshot of the title, a run, the end panel and the table. Exits 77 with one line when Chromium or the
+build is missing."""
+import argparse, base64, json, math, os, shutil, socket, struct, subprocess, sys, tempfile, time, urllib.request
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SKIP = 77
@@ -122,6 +126,28 @@ def colours(shot):
     return seen
 
 
+def pixel_scale(shot):
+    """The size of the picture's pixels in the screenshot's: the largest step every edge keeps to, across
+    the rows and the columns of its middle (a picture scaled by 3 changes colour only every 3 pixels)."""
+    width, height, rows, channels = png_pixels(shot)
+    step = 0
+    for y in range(height // 10, height * 9 // 10, 7):
+        row, last = rows[y], None
+        for x in range(width // 10 + 1, width * 9 // 10):
+            if row[x * channels:x * channels + 3] != row[(x - 1) * channels:x * channels]:
+                if last is not None:
+                    step = math.gcd(step, x - last)
+                last = x
+    for x in range(width // 10, width * 9 // 10, 7):
+        last = None
+        for y in range(height // 10 + 1, height * 9 // 10):
+            if rows[y][x * channels:x * channels + 3] != rows[y - 1][x * channels:x * channels + 3]:
+                if last is not None:
+                    step = math.gcd(step, y - last)
+                last = y
+    return step
+
+
 def wait_for(what, test, seconds=60):
     end = time.time() + seconds
     while time.time() < end:
@@ -147,6 +173,7 @@ def main():
     parser.add_argument("scores")
     parser.add_argument("--measure", type=int, default=0)
     parser.add_argument("--shot")
+    parser.add_argument("--shots")
     args = parser.parse_args()
 
     chromium = shutil.which(os.environ.get("CHROMIUM", "chromium")) or shutil.which("chromium-browser")
@@ -170,7 +197,7 @@ def main():
         flags = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
                  "--disable-component-update", "--disable-sync", "--disable-quic", "--user-data-dir=" + profile,
                  "--remote-debugging-port=0", "--window-size=960,540", "--mute-audio",
-                 "--autoplay-policy=user-gesture-required"]
+                 "--autoplay-policy=document-user-activation-required"]
         if hasattr(os, "geteuid") and os.geteuid() == 0:
             flags.append("--no-sandbox")
         browser = subprocess.Popen([chromium] + flags + ["about:blank"], stdout=subprocess.DEVNULL,
@@ -182,6 +209,9 @@ def main():
         targets = json.load(urllib.request.urlopen("http://127.0.0.1:%s/json/list" % port))
         page = DevTools(next(t for t in targets if t["type"] == "page")["webSocketDebuggerUrl"])
         page.call("Page.enable")
+        # The page's size, whatever room the headless window gives it.
+        page_size = dict(width=960, height=540, deviceScaleFactor=1, mobile=False)
+        page.call("Emulation.setDeviceMetricsOverride", **page_size)
 
         def load(query):
             page.call("Page.navigate", url=site_at + "/index.html" + query)
@@ -206,8 +236,24 @@ def main():
             print("\n".join(l for l in log().splitlines() if "frame" in l))
             return 0
 
-        # Frames are drawn, and they change.
+        def keep(name, picture):
+            if args.shots:
+                os.makedirs(args.shots, exist_ok=True)
+                open(os.path.join(args.shots, name + ".png"), "wb").write(picture)
+
+        def prefs():
+            return page.js("(() => { try { return JSON.parse(FS.readFile('/saves/prefs.json', {encoding: 'utf8'})) }"
+                           " catch (e) { return null } })()") or {}
+
+        def audio_state():
+            return page.js("(() => { try { return AL.currentCtx.audioCtx.state } catch (e) { return null } })()")
+
+        # Frames are drawn, and they change; the sound waits for the player's first key that counts.
         load("")
+        wait_for("the game's sound", audio_state, seconds=20)
+        assert audio_state() == "suspended", "the sound runs before any input: %s" % audio_state()
+        # Escape is no gesture a browser starts sound for; the sound still starts at the next key.
+        key("Escape", 27)
         time.sleep(3)
         first = shot()
         time.sleep(1.5)
@@ -216,6 +262,25 @@ def main():
             open(args.shot, "wb").write(second)
         assert len(colours(second)) >= 3, "the page shows a blank canvas"
         assert first != second, "the canvas does not change between frames"
+        assert audio_state() == "suspended", "the sound runs before a key that counts: %s" % audio_state()
+        key("ArrowRight", 39)
+        wait_for("the sound to start after a key", lambda: audio_state() == "running", seconds=10)
+        time.sleep(1.5)
+        keep("title", shot())
+
+        # The canvas follows the page's size in the screen's pixels; the picture in it (240 rows high) is
+        # scaled by a whole number.
+        for width, height, density in ((1000, 740, 1), (700, 500, 1), (1300, 1000, 1), (640, 400, 2)):
+            page.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=density,
+                      mobile=False)
+            pixels = [width * density, height * density]
+            size = lambda: page.js("[Module.canvas.width, Module.canvas.height]")
+            wait_for("the canvas at %dx%d" % tuple(pixels), lambda: size() == pixels, seconds=10)
+            time.sleep(0.5)
+            scale = pixel_scale(shot())
+            assert scale == pixels[1] // 240, "at %dx%d the picture's pixels are %d wide, not %d" % (
+                pixels[0], pixels[1], scale, pixels[1] // 240)
+        page.call("Emulation.setDeviceMetricsOverride", **page_size)
 
         # A run: into the level, take off, a few turns, then let the bird sink to its crash.
         load("?scene=Level&seed=7")
@@ -223,36 +288,95 @@ def main():
         key("ArrowRight", 39)
         for _ in range(3):
             key("ArrowLeft", 37, 0.3)
-        wait_for("the end of the run", lambda: page.js(
-            "(() => { try { return JSON.parse(FS.readFile('/saves/prefs.json', {encoding: 'utf8'})).crashCount >= 1 }"
-            " catch (e) { return false } })()"), seconds=60)
-        saved = page.js("JSON.parse(FS.readFile('/saves/prefs.json', {encoding: 'utf8'}))")
-        wait_for("the save to reach the browser's storage", lambda: "stored" in page.js(
-            "new Promise(r => FS.syncfs(false, e => r(e ? 'failed' : 'stored')))"))
+        keep("run", shot())
+        wait_for("the end of the run", lambda: prefs().get("crashCount", 0) >= 1, seconds=60)
+        saved = prefs()
+        # The game itself copies the save to the browser's storage; the reload below reads it back.
+        page.js("window.stored = false; Module.onSaved = () => { window.stored = true }; true")
 
         # The high-score table from the end panel: the focus starts on play; the next button is the table.
         time.sleep(2)
+        keep("end", shot())
         key("ArrowRight", 39)
         key("Enter", 13)
-        try:
-            wait_for("the high-score table's answer", lambda: page.js(
-                "Module.log.some(l => l.startsWith('raw data') || l.startsWith('High-score'))"), seconds=20)
-        except AssertionError:
-            if args.shot:
-                open(args.shot, "wb").write(shot())
-            print("the game's log ends:\n" + "\n".join(log().splitlines()[-12:]))
-            raise
+
+        def table_step(what, test):
+            try:
+                wait_for(what, test, seconds=20)
+            except AssertionError:
+                if args.shot:
+                    open(args.shot, "wb").write(shot())
+                print("the game's log ends:\n" + "\n".join(log().splitlines()[-12:]))
+                raise
+
+        table_step("the high-score table's answer", lambda: page.js(
+            "Module.log.some(l => l.startsWith('raw data') || l.startsWith('High-score'))"))
         errors = [l for l in log().splitlines() if "High-score" in l]
         assert not errors, "the high-score table failed: %s" % errors
+        # A typed name: the focus starts on the name field; Up from it wraps round to the submit button.
+        key("Enter", 13)
+        for letter in "ROBIN":
+            common = dict(key=letter.lower(), code="Key" + letter, text=letter.lower(),
+                          windowsVirtualKeyCode=ord(letter), nativeVirtualKeyCode=ord(letter))
+            page.call("Input.dispatchKeyEvent", type="keyDown", **common)
+            page.call("Input.dispatchKeyEvent", type="keyUp", **common)
+            time.sleep(0.1)
+        mark = len(log().splitlines())
+        key("ArrowUp", 38)
+        key("Enter", 13)
+        # The submission, then the table fetched again from the server, with the name in it.
+        table_step("the table with the typed name",
+                   lambda: "robin" in "\n".join(log().splitlines()[mark:]).lower())
+        time.sleep(1)
+        keep("table", shot())
+        errors = [l for l in log().splitlines() if "High-score" in l]
+        assert not errors, "the high-score table failed: %s" % errors
+        wait_for("the save to reach the browser's storage", lambda: page.js("window.stored"), seconds=20)
 
         # After a reload the best score comes back from the browser's storage.
         load("")
-        again = page.js("JSON.parse(FS.readFile('/saves/prefs.json', {encoding: 'utf8'}))")
+        again = prefs()
         for name in ("bestScore", "crashCount"):
             assert again.get(name) == saved.get(name), "%s after a reload: %r, before: %r" % (
                 name, again.get(name), saved.get(name))
-        print("ok: frames drawn (%d colours), a run saved bestScore %s and crashCount %s across a reload, "
-              "the high-score table answered" % (len(colours(second)), saved.get("bestScore"), saved.get("crashCount")))
+        assert again.get("HighscorePlayerName") == "ROBIN", "the typed name after a reload: %r" % again
+
+        # Two saves in quick succession while the storage is slow: one copy at a time, the last save kept.
+        load("?scene=Credits")
+        time.sleep(1.5)
+        switches = prefs()
+        page.js("""(() => {
+            const copy = FS.syncfs;
+            window.copies = { running: 0, most: 0, stored: false };
+            FS.syncfs = (populate, done) => {
+                copies.running++;
+                copies.most = Math.max(copies.most, copies.running);
+                // The copy itself is done at once; its end is told two seconds later.
+                copy.call(FS, populate, (error) => setTimeout(() => { copies.running--; done(error) }, 2000));
+            };
+            Module.onSaved = () => { copies.stored = true };
+            return true;
+        })()""")
+        # The focus starts on the way back; above it are the sound switch, then the music switch.
+        key("ArrowUp", 38)
+        key("Enter", 13)
+        key("ArrowUp", 38)
+        key("Enter", 13)
+        toggled = prefs()
+        for name in ("sfxEnabled", "musicEnabled"):
+            assert toggled.get(name) != switches.get(name, "true"), "%s was not switched: %r" % (name, toggled)
+        wait_for("the copies to end", lambda: page.js("copies.stored && copies.running === 0"), seconds=20)
+        assert page.js("copies.most") == 1, "%d copies to the storage ran at once" % page.js("copies.most")
+        load("")
+        kept = prefs()
+        for name in ("sfxEnabled", "musicEnabled"):
+            assert kept.get(name) == toggled.get(name), "%s after a reload: %r, before: %r" % (
+                name, kept.get(name), toggled.get(name))
+
+        print("ok: frames drawn (%d colours), the sound started at the first key, the canvas followed the page, "
+              "a run saved bestScore %s and crashCount %s across a reload, the high-score table took a typed name, "
+              "two quick saves were stored one after the other" % (
+                  len(colours(second)), saved.get("bestScore"), saved.get("crashCount")))
         return 0
     finally:
         for child in reversed(children):

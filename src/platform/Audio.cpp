@@ -2,7 +2,10 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
-#ifndef __EMSCRIPTEN__
+#ifdef __EMSCRIPTEN__
+// Resumes the page's sound at the player's first key, click or touch that the browser allows (web/library.js).
+extern "C" void soarloop_start_audio_on_input();
+#else
 #include <AL/alext.h>
 #endif
 #include <SDL.h>
@@ -37,6 +40,9 @@ Audio::Audio(bool wanted) {
     }
     device_ = device;
     context_ = context;
+#ifdef __EMSCRIPTEN__
+    soarloop_start_audio_on_input();
+#endif
 }
 
 Audio::~Audio() {

@@ -67,6 +67,10 @@ Graphics::Graphics(const std::string& title, int width, int height, bool headles
         return;
     }
     Uint32 flags = headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE;
+#ifdef __EMSCRIPTEN__
+    // The canvas holds the screen's own pixels, so the whole-number scale holds on a dense screen too.
+    flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+#endif
     if (fullscreen && !headless) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!window_) {

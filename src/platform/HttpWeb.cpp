@@ -9,55 +9,15 @@
 #include <cstdint>
 #include <map>
 
+// The page's fetch (web/library.js); its end comes back through soarloop_http_done with the same id.
+extern "C" void soarloop_fetch(int id, const char* method, const char* url, const char* body, int maxBytes,
+                               int totalSeconds);
+
 namespace soar {
 
 namespace {
 
 const std::string emptyText;
-
-// Starts a fetch; its end comes back through soarloop_http_done with the same id. A request that is
-// cancelled, outlasts its time or grows past maxBytes is aborted.
-EM_JS(void, StartFetch, (int id, const char* method, const char* url, const char* body, int maxBytes, int totalSeconds),
-      {
-          const controller = new AbortController();
-          let why = "";
-          const stop = (reason) = > {
-              if (!why) {
-                  why = reason;
-                  controller.abort();
-              }
-          };
-          const timer = setTimeout(() = > stop("timed out"), totalSeconds * 1000);
-          const watch = setInterval(() = >
-                                         {
-                                             if (Module._soarloop_http_cancelled(id)) stop("cancelled");
-                                         },
-                                    100);
-          const init = {method : UTF8ToString(method), signal : controller.signal, cache : "no-store"};
-          if (body) {
-              init.body = UTF8ToString(body);
-              init.headers = {"Content-Type" : "application/x-www-form-urlencoded"};
-          }
-          const finish = (status, text, problem) = > {
-              clearTimeout(timer);
-              clearInterval(watch);
-              const textPtr = allocateUTF8(text);
-              const problemPtr = allocateUTF8(problem);
-              Module._soarloop_http_done(id, status, textPtr, problemPtr);
-              _free(textPtr);
-              _free(problemPtr);
-          };
-          fetch(UTF8ToString(url), init)
-              .then(async(response) =
-                        >
-                        {
-                            const text = await response.text();
-                            if (text.length > maxBytes)
-                                finish(response.status, "", "the answer is larger than " + maxBytes + " bytes");
-                            else finish(response.status, text, response.ok ? "" : "HTTP status " + response.status);
-                        })
-              .catch((error) = > finish(0, "", why || ("the transfer failed: " + error)));
-      });
 
 bool IsWebAddress(const std::string& url) {
     auto starts = [&](const std::string& prefix) {
@@ -99,8 +59,8 @@ public:
         }
         const int id = nextId++;
         inFlight[id] = {request, what};
-        StartFetch(id, method, url.c_str(), body ? body->c_str() : nullptr, static_cast<int>(options.maxBytes),
-                   static_cast<int>(options.totalTimeoutSeconds));
+        soarloop_fetch(id, method, url.c_str(), body ? body->c_str() : nullptr, static_cast<int>(options.maxBytes),
+                       static_cast<int>(options.totalTimeoutSeconds));
         return request;
     }
 

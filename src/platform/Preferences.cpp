@@ -1,7 +1,8 @@
 #include "platform/Preferences.h"
 
 #ifdef __EMSCRIPTEN__
-#include <emscripten.h>
+// Copies the saves to the browser's storage, one copy at a time (web/library.js).
+extern "C" void soarloop_store_saves();
 #endif
 
 #include "platform/Log.h"
@@ -359,13 +360,7 @@ bool Preferences::Save() {
         if (!flushed) return fail("cannot flush the folder: " + ErrnoText(error));
 #ifdef __EMSCRIPTEN__
         // The browser's storage holds only what is copied to it: every save goes there at once.
-        EM_ASM({
-            FS.syncfs(
-                false, function(error) {
-                    if (error) console.error("prefs: could not store the save in the browser: " + error);
-                    else if (Module.onSaved) Module.onSaved();
-                });
-        });
+        soarloop_store_saves();
 #endif
         return true;
     } catch (const std::exception& error) {

@@ -3,7 +3,8 @@
 #include <SDL.h>
 
 #ifdef __EMSCRIPTEN__
-#include <emscripten.h>
+// Hands the address to the page's openExternalURL (web/library.js): 0 when the page has none.
+extern "C" int soarloop_open_external_url(const char* url);
 #endif
 
 #include "platform/Log.h"
@@ -52,13 +53,7 @@ bool System::OpenURL(const std::string& url) {
     }
 #ifdef __EMSCRIPTEN__
     // The hosting page decides how an address opens (a new tab, a frame of its own).
-    const int opened = EM_ASM_INT(
-        {
-            if (typeof openExternalURL != = "function") return 0;
-            openExternalURL(UTF8ToString($0));
-            return 1;
-        },
-        url.c_str());
+    const int opened = soarloop_open_external_url(url.c_str());
     if (!opened) Log::Write("open: the page has no openExternalURL for " + url);
     return opened != 0;
 #endif
