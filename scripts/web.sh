@@ -94,7 +94,8 @@ serve() {
   # The score server takes a free port and says which; the page reaches it through serve.py.
   "$native/tools/scores/soarloop-scores" --listen 127.0.0.1:0 --db "$out/scores.db" >"$said" 2>&1 &
   local scores_pid=$!
-  trap 'kill "$scores_pid" 2>/dev/null || true' EXIT
+  # The pid goes into the trap now: the function's locals are gone by the time the script exits.
+  trap "kill $scores_pid 2>/dev/null || true" EXIT
   local scores="" tries=0
   while [ -z "$scores" ]; do
     scores="$(sed -n 's/.*listening on \([^ /]*\).*/\1/p' "$said" | head -1)"
