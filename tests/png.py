@@ -35,7 +35,11 @@ def _unfilter(raw, w, h, bpp):
 
 def read(path):
     """(width, height, bytes per pixel, rows) of the PNG at path; raises PngError for anything else."""
-    data = open(path, 'rb').read()
+    return decode(open(path, 'rb').read(), path)
+
+
+def decode(data, path='the picture'):
+    """read() for a PNG already in memory (a browser's screenshot); path only names it in errors."""
     if data[:8] != SIGNATURE:
         raise PngError(f'{path}: not a PNG')
     pos, idat, w, h, bpp = 8, b'', 0, 0, 0

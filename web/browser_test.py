@@ -11,9 +11,10 @@ plays FRAMES frames with the bot flying instead and prints the frame-time summar
 screenshot of the title, a run, the end panel and the table. Exits 77 with one line when Chromium or the
 build is missing."""
 import argparse, base64, json, math, os, shutil, socket, struct, subprocess, sys, tempfile, time, urllib.request
-import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests"))
+import png  # noqa: E402  the tests' PNG reader
 SKIP = 77
 
 
@@ -87,49 +88,19 @@ class DevTools:
         return result["result"].get("value")
 
 
-def png_pixels(data):
-    """(width, height, rows of RGB(A) bytes) of an 8-bit PNG, enough for Chromium's screenshots."""
-    pos, idat, width, height, channels = 8, b"", 0, 0, 0
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        chunk = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour = struct.unpack(">IIBB", chunk[:10])
-            channels = {2: 3, 6: 4}[colour]
-        elif kind == b"IDAT":
-            idat += chunk
-        pos += 12 + length
-    raw, stride, rows, prev = zlib.decompress(idat), width * channels, [], bytearray(width * channels)
-    for y in range(height):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - channels] if i >= channels else 0
-            b, c = prev[i], prev[i - channels] if i >= channels else 0
-            if kind == 1: line[i] = (line[i] + a) & 255
-            elif kind == 2: line[i] = (line[i] + b) & 255
-            elif kind == 3: line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(bytes(line))
-        prev = line
-    return width, height, rows, channels
-
-
 def colours(shot):
-    width, height, rows, channels = png_pixels(shot)
+    width, height, channels, rows = png.decode(shot)
     seen = set()
     for row in rows[::4]:
         for x in range(0, width * channels, channels * 4):
-            seen.add(row[x:x + 3])
+            seen.add(bytes(row[x:x + 3]))
     return seen
 
 
 def pixel_scale(shot):
     """The size of the picture's pixels in the screenshot's: the largest step every edge keeps to, across
     the rows and the columns of its middle (a picture scaled by 3 changes colour only every 3 pixels)."""
-    width, height, rows, channels = png_pixels(shot)
+    width, height, channels, rows = png.decode(shot)
     step = 0
     for y in range(height // 10, height * 9 // 10, 7):
         row, last = rows[y], None
