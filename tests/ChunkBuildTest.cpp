@@ -1,5 +1,6 @@
-// The chunk build's warnings about doves, run as the level designer runs it: a dove in the air and
-// a chunk with more slots than the follower pool can serve over its length are both called out.
+// The chunk build run as the level designer runs it: its warnings about doves (a dove in the air, a
+// chunk with more slots than the follower pool can serve over its length), and the tile records it
+// writes, read back by the game.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,6 +9,11 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "level/ChunksManager.h"
+#include "level/LevelController.h"
+#include "level/TemplateLibrary.h"
+#include "level/Tile.h"
+#include "level/TileMap.h"
 
 namespace soar {
 namespace {
@@ -64,6 +70,57 @@ INSTANTIATE_TEST_SUITE_P(
                               {{12, 5}, {12, 12}, {12, 20}, {12, 27}, {12, 34}},
                               "5 dove slots, more than the 4 the pool can serve over a length of 6.40"}),
     [](const testing::TestParamInfo<BuildCase>& info) { return std::string(info.param.name); });
+
+// The build adds rows of rock above a chunk; the records written as cells of the drawn grid must
+// still name the key, its lock and its gate, and the switch, once the game reads the file.
+TEST(ChunkBuildRecords, NameTheDrawnCellsInTheGameAfterTheRockIsAdded) {
+    std::string source = Corridor({});
+    auto at = [&](int c, int r) -> char& {
+        std::size_t row = source.find("active:\n") + 8;
+        for (int i = 0; i < r; ++i) row = source.find('\n', row) + 1;
+        return source[row + static_cast<std::size_t>(c)];
+    };
+    at(10, 8) = 'k', at(30, 6) = '&', at(30, 7) = '|', at(20, 10) = 's';
+    source.insert(source.find("\nactive:"), "\ntile: [10,8] connection=[30,6]>[30,7]\ntile: [20,10]");
+    test::TempDir src, out;
+    // Every band wants a chunk: this one serves 3 to 10, a plain copy 0 to 3.
+    source.replace(source.find("difficulty: 2"), 13, "difficulty: 5");
+    std::string plain = Corridor({});
+    plain.replace(plain.find("name: corridor"), 14, "name: plain");
+    std::ofstream(src.path() / "corridor.txt") << source;
+    std::ofstream(src.path() / "plain.txt") << plain;
+    std::ofstream(src.path() / "first.txt") << Corridor({}, true);
+    const std::string root = std::string(SOARLOOP_DATA_DIR) + "/..";
+    test::CommandResult built = test::RunCommand("python3 " + root + "/tools/chunks/build_chunks.py --src " +
+                                                 src.path().string() + " --out " + out.path().string() + " 2>&1");
+    ASSERT_EQ(built.status, 0) << built.output;
+    ASSERT_NE(built.output.find("corridor"), std::string::npos) << built.output;
+
+    test::HeadlessGame game{{}, true};
+    LevelController& level = game.scene().CreateObject("Level").AddBehaviour<LevelController>();
+    level.enabled = false;
+    TemplateLibrary templates;
+    std::string error;
+    ASSERT_TRUE(templates.Load(game.runtime->resources(), TemplateLibrary::kPath, error)) << error;
+    level.tilePrefabs = templates.templates;
+    std::ifstream file(out.path() / "chunks.xml");
+    const std::string xml((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<std::unique_ptr<Object>> chunks;
+    ASSERT_TRUE(BuildChunkDocument(level, xml, "chunks.xml", false, chunks, error)) << error;
+    ASSERT_EQ(chunks.size(), 2u);
+    const TileMap* map = LevelController::ActiveMap(*chunks[1]);
+    ASSERT_NE(map, nullptr);
+    ASSERT_GT(map->height, 17) << "no rows were added, so the records were never moved";
+    std::vector<std::string> named;
+    for (const Handle<Tile>& h : map->records) {
+        const Tile* t = h.get();
+        ASSERT_NE(t, nullptr);
+        std::string line = t->tileObject ? t->tileObject->name : "none";
+        for (const Handle<Tile>& c : t->connection) line += " " + (c.get() && c->tileObject ? c->tileObject->name : "none");
+        named.push_back(line);
+    }
+    EXPECT_EQ(named, (std::vector<std::string>{"key lock gate", "lock", "gate", "switch"}));
+}
 
 }  // namespace
 }  // namespace soar

@@ -18,6 +18,7 @@
 #include "objects/KeyController.h"
 #include "objects/SquashBlockController.h"
 #include "objects/SwitchController.h"
+#include "platform/Physics.h"
 #include "platform/Scene.h"
 #include "player/CameraController.h"
 #include "player/PlayerController.h"
@@ -34,8 +35,10 @@ class LevelObjects : public testing::Test {
 protected:
     static constexpr Vec3 kChunkAt{2, 1, 0};
 
-    void Open(const std::string& levelXml) {
+    /// `light`: plain tiles become records on the chunk, as the chunk library builds them.
+    void Open(const std::string& levelXml, bool light = false) {
         xml = levelXml;
+        lightTiles = light;
         game = std::make_unique<test::HeadlessGame>([this](Scene& s) { Build(s); }, true);
         ASSERT_TRUE(error.empty()) << error;
         game->runtime->Frame(kFrame);
@@ -60,7 +63,7 @@ protected:
         LevelController::instance = level;
         pugi::xml_document doc;
         doc.load_string(xml.c_str());
-        tmpl = level->CreateChunk(doc.child("level"), error);
+        tmpl = level->CreateChunk(doc.child("level"), error, lightTiles);
         if (!tmpl) return;
         tmpl->SetActive(false);
         chunk = &s.Instantiate(*tmpl, kChunkAt);
@@ -88,6 +91,7 @@ protected:
     }
 
     std::string xml, error;
+    bool lightTiles = false;
     std::unique_ptr<test::HeadlessGame> game;
     LevelController* level = nullptr;
     PlayerController* player = nullptr;
@@ -349,6 +353,25 @@ TEST_F(LevelObjects, MovingPathCarriesItsTileFromTheCopysStart) {
     // One second at 0.32 units a second: two cells along.
     EXPECT_NEAR(tile->position().x, Cell(3, 1).x, 0.02f);
     EXPECT_NEAR(tile->position().y, Cell(1, 1).y, 1e-4f);
+}
+
+// Rock is placed light in the library; a rock that a record sends along a path is an object of its
+// own, and its collider rides with it.
+TEST_F(LevelObjects, RockOnAPathRidesItInALibraryChunk) {
+    Open(R"(<level w="8" h="4"><active>-:9,rock_15,-:5,rock_15,-:16</active>
+      <tiles><tile cell="[1,1]" path="[1,1]>[5,1]" speed="0.32"/></tiles></level>)",
+         true);
+    ASSERT_TRUE(error.empty()) << error;
+    Object* rock = At(1, 1);
+    ASSERT_NE(rock, nullptr);
+    EXPECT_EQ(rock->name, "rock_15");
+    Frames(60);
+    EXPECT_NEAR(rock->position().x, Cell(3, 1).x, 0.02f);
+    Physics& physics = game->scene().physics();
+    EXPECT_NE(physics.OverlapPoint(Cell(3, 1)), nullptr) << "the collider stayed behind";
+    EXPECT_EQ(physics.OverlapPoint(Cell(1, 1)), nullptr) << "the start cell is still solid";
+    // The rock beside it, with no record, stays solid where it was put.
+    EXPECT_NE(physics.OverlapPoint(Cell(7, 1)), nullptr);
 }
 
 // The chunk reader, without a scene: what <tiles> adds and what it leaves alone.

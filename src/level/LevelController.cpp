@@ -110,6 +110,18 @@ std::unique_ptr<Object> LevelController::CreateChunk(const pugi::xml_node& level
     maps[2]->zOffset = 0.5f;
     if (pugi::xml_attribute a = levelNode.attribute("name")) chunk->name = a.value();
 
+    // The cells that records name are known before the layers are read, so that their tiles are
+    // placed as objects a record can hold; a malformed cell is reported with the records below.
+    for (pugi::xml_node tiles : levelNode.children("tiles"))
+        for (pugi::xml_node e : tiles.children("tile")) {
+            std::vector<Cell> cells;
+            std::string why;
+            if (!ParseCellList(e.attribute("cell").value(), cells, why) || cells.size() != 1) continue;
+            const auto [c, r] = cells.front();
+            if (c < 0 || c >= w || r < 0 || r >= h) continue;
+            maps[0]->recordCells.resize(static_cast<std::size_t>(w) * h);
+            maps[0]->recordCells[static_cast<std::size_t>(r) * w + c] = true;
+        }
     std::vector<pugi::xml_node> records;
     for (pugi::xml_node child : levelNode.children()) {
         if (child.type() != pugi::node_element) continue;

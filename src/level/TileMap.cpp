@@ -134,7 +134,7 @@ void TileMap::appendTiles(const Object* tile, int count, float rotation) {
                 birds.push_back({Vec3(p + slotNudge, 0)});
                 continue;
             }
-            if (light) {
+            if (light && !(k < static_cast<long>(recordCells.size()) && recordCells[k])) {
                 PlacedTile t;
                 t.tmpl = tile;
                 t.position = {p.x + o.x, p.y + o.y, z};
@@ -190,6 +190,7 @@ void TileMap::ReleaseGrids() {
     std::vector<Tile*>().swap(tileList);
     std::vector<Object*>().swap(tileList2);
     std::vector<std::uint32_t>().swap(tileRecords);
+    std::vector<bool>().swap(recordCells);
 }
 
 Tile* TileMap::getTile(int index) const {

@@ -46,6 +46,9 @@ public:
     bool lightTiles = false;
     /// While building: the chunk's record for each cell, plus one, or 0.
     std::vector<std::uint32_t> tileRecords;
+    /// While building: cells that a tile record names; their tiles are placed as objects of their
+    /// own even when they could be light, since a record moves or opens its object.
+    std::vector<bool> recordCells;
     /// The tile records of this map's cells (the chunk's <tiles>); unlike the grids they stay, and
     /// a chunk copy's point at the copy's own tiles.
     std::vector<Handle<Tile>> records;

@@ -43,9 +43,10 @@ VIEW_HALF_HEIGHT = 1.2
 VIEW_HALF_WIDTH = 1.2 * 21 / 9
 BANDS = ((0, 3), (3, 6), (4, 7), (5, 10))
 
-# Kinds of cell. Only 'rock' and 'slope' are solid.
-AIR, ROCK, SLOPE, MARKER, PAD, DOVE, TRIGGER, GROUNDED, FREE = (
-    'air', 'rock', 'slope', 'marker', 'pad', 'dove', 'trigger', 'grounded', 'free')
+# Kinds of cell. Only 'rock' and 'slope' are solid. Level objects (keys, gates, squash blocks...)
+# live on the play plane; they move or open, so rock keeps its rim toward them.
+AIR, ROCK, SLOPE, MARKER, PAD, DOVE, TRIGGER, GROUNDED, FREE, OBJECT = (
+    'air', 'rock', 'slope', 'marker', 'pad', 'dove', 'trigger', 'grounded', 'free', 'object')
 
 # Sides of a slope cell that are fully solid, by angle (clockwise).
 SLOPE_SIDES = {0: RIGHT | DOWN, 90: LEFT | DOWN, 180: LEFT | UP, 270: RIGHT | UP}
@@ -70,6 +71,12 @@ DEFAULT_LEGEND = {
     '>': ('AirFlowRight', TRIGGER),
     '<': ('AirFlowLeft', TRIGGER),
     '$': ('Finish', TRIGGER),
+    'k': ('key', OBJECT),
+    '&': ('lock', OBJECT),
+    '|': ('gate', OBJECT),
+    's': ('switch', OBJECT),
+    'Q': ('squash_block', OBJECT),
+    'T': ('following_tile', OBJECT),
     'g': ('grass', GROUNDED),
     'f': ('flowers', GROUNDED),
     'b': ('bush', GROUNDED),
@@ -317,7 +324,7 @@ def build(chunk, sprite_sizes):
                 if layer == 'active' and kind == FREE:
                     chunk.warnings.append('%s: %s is drawn far behind or in front; put it on bg or fg'
                                           % (where, word))
-                if layer != 'active' and kind in (ROCK, SLOPE, MARKER, PAD, DOVE, TRIGGER):
+                if layer != 'active' and kind in (ROCK, SLOPE, MARKER, PAD, DOVE, TRIGGER, OBJECT):
                     errors.append('%s: %s belongs on the active layer' % (where, word))
                 out.append((word, kind))
             grid.append(out)
@@ -422,6 +429,17 @@ def build(chunk, sprite_sizes):
             if below[1] != wants and (r, c) not in perches:
                 chunk.warnings.append('the dove at column %d row %d roosts in the air; put it on %s or a tree'
                                       % (c, r, 'a slope' if wants == SLOPE else 'rock'))
+
+    # A record belongs to a placed tile, and its route and ties stay on the grid.
+    for rec in chunk.tiles:
+        for key in ('cell', 'path', 'connection'):
+            for c, r in re.findall(r'\[(\d+),(\d+)\]', rec.get(key, '')):
+                c, r = int(c), int(r)
+                if not (0 <= c < w and 0 <= r < h):
+                    errors.append('%s: tile %s: [%d,%d] lies outside the %d x %d grid'
+                                  % (chunk.name, rec['cell'], c, r, w, h))
+                elif key != 'path' and active[r][c][1] in (AIR, MARKER, DOVE):
+                    errors.append('%s: tile %s: [%d,%d] holds no tile' % (chunk.name, rec['cell'], c, r))
 
     chunk.cells = cells
     set_words(chunk)
@@ -532,10 +550,19 @@ def apply_padding(chunk):
                           for _, b in chunk.needs])
         chunk.cells[layer] = above + grid + below
     chunk.h += chunk.pad_top + chunk.pad_bottom
+    # Tile records name cells of the drawn grid; the rows added on top move them down.
+    for rec in chunk.tiles:
+        for key in ('cell', 'path', 'connection'):
+            if key in rec:
+                rec[key] = shift_cells(rec[key], chunk.pad_top)
     if chunk.entrance:
         chunk.entrance = (chunk.entrance[0], chunk.entrance[1] + chunk.pad_top)
     chunk.exit = (chunk.exit[0], chunk.exit[1] + chunk.pad_top)
     set_words(chunk)
+
+
+def shift_cells(text, rows):
+    return re.sub(r'\[(\d+),(\d+)\]', lambda m: '[%s,%d]' % (m.group(1), int(m.group(2)) + rows), text)
 
 
 def encode(words):
