@@ -288,8 +288,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{R"(<c><level w="2" h="2"/><level w="1000" h="1000"><active>a:1000000</active></level></c>)",
                 {"chunk 2:", "1000000 cells"}},
         BadCase{Repeat(R"(<level w="141" h="141"/>)", 26), {"chunk 26:", "more than the 500000 a chunk file"}},
-        BadCase{Repeat(R"(<level w="140" h="140"><active>a:19600</active></level>)", 7),
-                {"chunk 7:", "place 137200 tiles", "more than the 125000"}}));
+        BadCase{Repeat(R"(<level w="140" h="140"><active>a:19600</active></level>)", 11),
+                {"chunk 11:", "place 215600 tiles", "more than the 200000"}}));
 
 TEST_F(ChunkReader, ChunksUpToTheCapsBuild) {
     EXPECT_EQ(Build(R"(<c><level w="200" h="100"/></c>)").size(), 1u) << error;

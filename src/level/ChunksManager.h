@@ -44,9 +44,10 @@ public:
 enum class ChunkGrids { Release, Keep };
 
 /// Cells (w × h, summed over its chunks) and placed tiles a chunk file may have: the shipped library has
-/// about 146,000 cells and 100,000 tiles (some 1 KB each); far more is a damaged file, whose tiles would fill the memory.
+/// about 205,000 cells and 135,000 tiles (some 1 KB each while its grids are kept), and room to grow;
+/// far more is a damaged file, whose tiles would fill the memory.
 inline constexpr long kMaxFileCells = 500'000;
-inline constexpr long kMaxFileTiles = 125'000;
+inline constexpr long kMaxFileTiles = 200'000;
 
 /// Counts a chunk file's chunks against those caps as they are built.
 class ChunkFileBudget {
