@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include "TestSupport.h"
@@ -237,7 +238,7 @@ TEST(CommandLine, ASeedAndAScriptReplayARunStepForStep) {
     for (const char* key :
          {"\"step\":0", "\"time\"", "\"state\":\"WaitingForStart\"", "\"animation\"", "\"x\"", "\"y\"", "\"heading\"",
           "\"vx\"", "\"vy\"", "\"velocityFactor\"", "\"boostVelocity\"", "\"airFlowAngle\"", "\"airFlowCount\"",
-          "\"input\":\"None\"", "\"cameraX\"", "\"cameraY\"", "\"score\""})
+          "\"input\":\"None\"", "\"cameraX\"", "\"cameraY\"", "\"score\"", "\"chunk\":\"first\""})
         EXPECT_NE(first.find(key), std::string::npos) << key << " in " << first;
     EXPECT_NE(a.find("\"state\":\"Flying\""), std::string::npos);
     EXPECT_NE(a.find("\"input\":\"Right\""), std::string::npos);
@@ -252,12 +253,21 @@ TEST(CommandLine, TheBotFliesLongRunsAndWakesDoves) {
     ASSERT_EQ(r.status, 0) << r.output;
     std::ifstream in(trace);
     int runs = 0, bestScore = 0;
-    long lines = 0;
+    long lines = 0, flyingNowhere = 0;
+    std::set<std::string> chunks;
     for (std::string line; std::getline(in, line); ++lines) {
         if (line.find("\"step\":0,") != std::string::npos) ++runs;
         auto at = line.find("\"score\":");
         if (at != std::string::npos) bestScore = std::max(bestScore, std::atoi(line.c_str() + at + 8));
+        // Every step of flight lies in some chunk of the run, which the line names.
+        auto name = line.find("\"chunk\":\"");
+        std::string chunk = name == std::string::npos ? "" : line.substr(name + 9, line.find('"', name + 9) - name - 9);
+        if (line.find("\"state\":\"Flying\"") != std::string::npos && chunk.empty()) ++flyingNowhere;
+        if (!chunk.empty()) chunks.insert(chunk);
     }
+    EXPECT_EQ(flyingNowhere, 0);
+    EXPECT_TRUE(chunks.count("first"));
+    EXPECT_GT(chunks.size(), 5u);
     EXPECT_GT(lines, 10000);  // most of five minutes of play is flight, at 50 steps a second
     EXPECT_GE(runs, 1);
     EXPECT_GT(bestScore, 10);

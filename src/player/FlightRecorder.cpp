@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/GameController.h"
+#include "level/LevelController.h"
+#include "level/TileMap.h"
 #include "platform/Runtime.h"
 #include "player/CameraController.h"
 #include "player/PlayerController.h"
@@ -32,6 +34,18 @@ const char* InputName(PlayerController::InputState s) {
     }
     return "?";
 }
+// The run's chunk whose stretch along the run holds x, so a crash in a trace names its chunk.
+std::string ChunkAt(float x) {
+    const LevelController* level = LevelController::instance;
+    if (!level) return {};
+    for (const Object* c : level->chunks) {
+        const TileMap* map = c ? LevelController::ActiveMap(*c) : nullptr;
+        if (!map) continue;
+        const float from = c->position().x + map->entrancePosition.x;
+        if (x >= from && x < from + map->exitPosition.x - map->entrancePosition.x + map->tileWidth) return c->name;
+    }
+    return {};
+}
 }  // namespace
 
 void FlightRecorder::FixedUpdate() {
@@ -57,6 +71,7 @@ void FlightRecorder::FixedUpdate() {
         {"cameraX", cam.x},
         {"cameraY", cam.y},
         {"score", GameController::instance ? GameController::instance->doveCollectedInLevel : 0},
+        {"chunk", ChunkAt(p.position().x)},
     };
     *out << line.dump() << '\n';
 }
