@@ -116,7 +116,8 @@ TEST(ChunkBuildRecords, NameTheDrawnCellsInTheGameAfterTheRockIsAdded) {
         const Tile* t = h.get();
         ASSERT_NE(t, nullptr);
         std::string line = t->tileObject ? t->tileObject->name : "none";
-        for (const Handle<Tile>& c : t->connection) line += " " + (c.get() && c->tileObject ? c->tileObject->name : "none");
+        for (const Handle<Tile>& c : t->connection)
+            line += " " + (c.get() && c->tileObject ? c->tileObject->name : "none");
         named.push_back(line);
     }
     EXPECT_EQ(named, (std::vector<std::string>{"key lock gate", "lock", "gate", "switch"}));
