@@ -192,17 +192,18 @@ INSTANTIATE_TEST_SUITE_P(Screens, WindowFill,
                                          WindowCase{1366, 768, true}));
 
 // Tiles of a map turned by quarters, with their shadows behind: a row of them is solid, with no
-// one-pixel gap of sky between neighbours, wherever the view stands.
+// one-pixel gap of sky between neighbours, wherever the view stands, in a view of even or odd width.
 struct SeamCase {
     float turn;
     float cameraX;
+    int width = 1920, height = 1080;
 };
 class TileSeams : public testing::TestWithParam<SeamCase> {};
 
 TEST_P(TileSeams, NeighbouringTilesAndShadowsJoin) {
     test::TempDir prefs;
     Log::SetQuiet(true);
-    Runtime rt(Options(prefs.path(), 1920, 1080));
+    Runtime rt(Options(prefs.path(), GetParam().width, GetParam().height));
     const Sprite& tile = Square("test_tile", 16, 8);
     rt.RegisterScene("T", [&](Scene& s) {
         s.camera().position = {GetParam().cameraX, 0, -10};
@@ -242,7 +243,10 @@ TEST_P(TileSeams, NeighbouringTilesAndShadowsJoin) {
 
 INSTANTIATE_TEST_SUITE_P(Turns, TileSeams,
                          testing::Values(SeamCase{0, 0}, SeamCase{90, 0.003f}, SeamCase{180, 0.517f},
-                                         SeamCase{270, -0.2049f}, SeamCase{-90, 0.1234f}));
+                                         SeamCase{270, -0.2049f}, SeamCase{-90, 0.1234f},
+                                         // 1280 / 3 and 854 / 2 round up to a view 427 pixels wide
+                                         SeamCase{0, 0, 1280, 720}, SeamCase{90, 0.003f, 1280, 720},
+                                         SeamCase{0, 0.517f, 854, 480}, SeamCase{270, -0.2049f, 854, 480}));
 
 // Far scenery of a chunk lags behind the rock: for the same move of the view, a moon moves less on
 // the screen than a rock beside it, and both stand where they were made when the view is on them.

@@ -315,8 +315,10 @@ void Graphics::Draw(Scene& scene, const DrawPoses& poses, float alpha) {
         bool flipX = it.scale.x < 0, flipY = it.scale.y < 0;
         float px = static_cast<float>(flipX ? s.width - s.pivotX : s.pivotX);
         float py = static_cast<float>(flipY ? s.height - s.pivotY : s.pivotY);
-        float X = it.position.x * ppu - camPx + viewW_ / 2.f;
-        float Y = viewH_ / 2.f - (it.position.y * ppu - camPy);
+        // The view's centre on a whole pixel: an odd width's half pixel would put every tile edge on .5,
+        // where float noise rounds neighbours apart.
+        float X = it.position.x * ppu - camPx + static_cast<float>(viewW_ / 2);
+        float Y = static_cast<float>(viewH_ / 2) - (it.position.y * ppu - camPy);
         SDL_Rect src{s.atlasX, s.atlasY, s.width, s.height};
         const Color& c = it.renderer->color;
         SDL_SetTextureColorMod(tex, ToByte(c.r), ToByte(c.g), ToByte(c.b));
