@@ -106,7 +106,8 @@ TEST(SmoothDrawing, AJumpByCodeIsNotSmeared) {
             std::vector<std::uint32_t> view;
             int w = 0, h = 0;
             ASSERT_TRUE(rt.ReadFrame(false, view, w, h));
-            int expected = static_cast<int>(std::lround(mover->position().x * 100 + w / 2.f)) - 1;
+            // The view's centre is a whole pixel, also when the view is an odd number of pixels wide.
+            int expected = static_cast<int>(std::lround(mover->position().x * 100)) + w / 2 - 1;
             // Right after the jump the sprite is where the object is; a step later it blends again, from there.
             EXPECT_NEAR(FirstWhite(view, w, h / 2), expected, f == 0 ? 0 : 2) << "to " << to << ", frame " << f;
             rt.Frame(1.0 / 60);
