@@ -288,6 +288,87 @@ TEST(EndScreenTable, TheEnterThatOpensTheTableIsNotAlsoPressedOnIt) {
     EXPECT_EQ(table.playerName, "");
 }
 
+// Where the panel comes to rest, on a 16:9 screen and on a wide phone, for each platform's layout:
+// every number stands inside the panel's art, and all that the layout shows stays in the view.
+struct LayoutCase {
+    std::string platform;
+    int width, height;
+};
+
+class EndScreenLayout : public testing::TestWithParam<LayoutCase> {};
+
+// The union of the drawn sprites' bounds under `o`; false when nothing under it is drawn.
+bool DrawnBounds(const Object& o, Vec2& lo, Vec2& hi) {
+    bool any = false;
+    if (o.activeInHierarchy() && o.renderer() && o.renderer()->enabled && o.renderer()->sprite) {
+        o.renderer()->Bounds(lo, hi);
+        any = true;
+    }
+    for (auto& c : o.children()) {
+        Vec2 a, b;
+        if (!DrawnBounds(*c, a, b)) continue;
+        lo = any ? Vec2{std::min(lo.x, a.x), std::min(lo.y, a.y)} : a;
+        hi = any ? Vec2{std::max(hi.x, b.x), std::max(hi.y, b.y)} : b;
+        any = true;
+    }
+    return any;
+}
+
+TEST_P(EndScreenLayout, NumbersSitOnThePanelAndNothingLeavesTheView) {
+    const LayoutCase c = GetParam();
+    test::TempDir dir;
+    Log::SetQuiet(true);
+    RuntimeOptions o = test::HeadlessOptions(dir.path());
+    o.width = c.width;
+    o.height = c.height;
+    Runtime rt(o);
+    std::string error;
+    ASSERT_TRUE(rt.resources().LoadSprites(error)) << error;
+    EndingController* ending = nullptr;
+    rt.RegisterScene("T", [&](Scene& s) {
+        rt.settings().Set("platform", c.platform);
+        rt.preferences().SetInt("bestScore", 40);
+        rt.preferences().SetInt("totalDovesCollected", 1234);
+        GameController::Create(s);
+        ending = &EndingController::Create(s, s.CreateObject("Level").AddBehaviour<LevelController>());
+    });
+    rt.LoadScene("T");
+    rt.ApplySceneChange();
+    rt.Frame(1.0 / 60);
+    GameController::instance->doveCollectedInLevel = 12;
+    ending->ShowEnding();
+    for (int i = 0; i < 90; ++i) rt.Frame(1.0 / 60);  // slid in and at rest
+
+    const Camera& cam = rt.scene().camera();
+    const float halfH = cam.orthographicSize, halfW = halfH * cam.aspect();
+    const Vec2 viewLo{cam.position.x - halfW, cam.position.y - halfH}, viewHi{cam.position.x + halfW, cam.position.y + halfH};
+    Vec2 panelLo, panelHi;
+    ASSERT_NE(ending->object().renderer(), nullptr);
+    ending->object().renderer()->Bounds(panelLo, panelHi);
+    auto inside = [](Vec2 lo, Vec2 hi, Vec2 outerLo, Vec2 outerHi) {
+        const float e = 1e-3f;
+        return lo.x >= outerLo.x - e && lo.y >= outerLo.y - e && hi.x <= outerHi.x + e && hi.y <= outerHi.y + e;
+    };
+    for (const NumberLabelComponent* label : {ending->score, ending->bestScore, ending->totalDoveCount}) {
+        Vec2 lo, hi;
+        ASSERT_TRUE(DrawnBounds(label->object(), lo, hi)) << label->object().name << " shows nothing";
+        EXPECT_TRUE(inside(lo, hi, panelLo, panelHi))
+            << label->object().name << " at x " << lo.x << ".." << hi.x << ", y " << lo.y << ".." << hi.y
+            << " leaves the panel, x " << panelLo.x << ".." << panelHi.x << ", y " << panelLo.y << ".." << panelHi.y;
+    }
+    Vec2 lo, hi;
+    ASSERT_TRUE(DrawnBounds(ending->object(), lo, hi));
+    EXPECT_TRUE(inside(lo, hi, viewLo, viewHi))
+        << "the panel and what it shows span x " << lo.x << ".." << hi.x << ", y " << lo.y << ".." << hi.y
+        << ", the view x " << viewLo.x << ".." << viewHi.x << ", y " << viewLo.y << ".." << viewHi.y;
+    EXPECT_EQ(ending->gameCenterObject->activeInHierarchy(), c.platform == "ios");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, EndScreenLayout,
+                         testing::Values(LayoutCase{"ios", 1280, 720}, LayoutCase{"ios", 1920, 1080},
+                                         LayoutCase{"ios", 2436, 1125}, LayoutCase{"android", 1280, 720},
+                                         LayoutCase{"android", 2436, 1125}, LayoutCase{"web", 1920, 1080}));
+
 TEST(EndScreenShare, TheMessageNamesTheRunAndTheDownloadPage) {
     test::HeadlessGame game;
     Runtime::Get().settings().Set("services.downloadURL", "https://example.org/get");

@@ -227,9 +227,12 @@ void EndingController::Slide() {
         NumberLabelComponent* label;
         Vec2 phone, ios;
     };
-    const Place places[] = {{totalDoveCount, {0.3116159f, 0.43f}, {2.19f, 0.81f}},
+    // The iOS places of the total (right of the panel's edge, and past the view's at 16:9) and of the
+    // best (on the best box's lower border) fall outside this panel's art: iOS takes the phone's
+    // places for those two, beside their captions, and keeps its own lower score.
+    const Place places[] = {{totalDoveCount, {0.3116159f, 0.43f}, {0.3116159f, 0.43f}},
                             {score, {0, 0.48f}, {0, 0.38f}},
-                            {bestScore, {1.92f, 0.23f}, {1.92f, 0.13f}}};
+                            {bestScore, {1.92f, 0.23f}, {1.92f, 0.23f}}};
     Vec3 panel = object().position();
     for (const Place& p : places) {
         if (!p.label) continue;
@@ -485,8 +488,9 @@ EndingController& EndingController::Create(Scene& scene, LevelController& level)
     e.notificationBubble = &Child(*e.shopButton.object, "UnlockBubble", "end_bubble", {-0.1138088f, 0.2773622f, -0.9f});
     e.notificationBubble->SetActive(false);
 
-    // The friends' rows of the iOS layout.
-    Object& friends = Child(panel, "Friends", "end_friends_panel", {-1.3f, -0.95f, z});
+    // The friends' rows of the iOS layout, under the button bar and over the panel's lower edge, so that
+    // all of them stay in a 16:9 view (2.4 units tall) as on a wider phone.
+    Object& friends = Child(panel, "Friends", "end_friends_panel", {-1.3f, -0.6f, z});
     e.gameCenterObject = &friends;
     Object& highlight = Child(friends, "LocalPlayer", "end_row_highlight", {0, 0, -0.01f});
     highlight.SetActive(false);
