@@ -3,8 +3,10 @@
 
 #include <functional>
 #include <ostream>
+#include <vector>
 
 #include "PlayerTestStage.h"
+#include "platform/Audio.h"
 
 namespace soar {
 namespace {
@@ -151,6 +153,53 @@ TEST(PlayerSoundDetails, TheBoostSourcePlaysAtPitchOneWithoutLooping) {
     EXPECT_FALSE(p.boostAudio->loop);
     EXPECT_EQ(p.boostAudio->playCount(), 1);
 }
+
+// Changes of side at the pace of the fingers, at 1/60 s frames: each one whooshes while they come
+// slowly; quick ones never start the whoosh again closer than the mixer's gap, nor fall silent.
+struct WhooshCase {
+    int changesPerSecond;
+    /// Every change starts a whoosh of its own.
+    bool everyChangeHeard;
+};
+
+class TwistWhoosh : public testing::TestWithParam<WhooshCase> {};
+
+TEST_P(TwistWhoosh, KeepsTheMixersGapAndGoesOnSounding) {
+    const WhooshCase c = GetParam();
+    PlayerStage stage;
+    FlyOff(stage);
+    PlayerController& p = stage.player();
+    ASSERT_NE(p.audio, nullptr);
+    auto frame = [&] { stage.runtime->Frame(1.0 / 60); };
+    std::vector<double> onsets;
+    int changes = 0, last = p.audio->startCount();
+    const double start = stage.runtime->realTime();
+    for (int f = 0; f < 180; ++f) {
+        // The side held this frame: it flips `changesPerSecond` times a second.
+        const bool left = (f * c.changesPerSecond / 60) % 2 == 0;
+        if (f == 0 || left != stage.input().GetKey(Key::Left)) ++changes;
+        stage.input().SetKey(Key::Left, left);
+        stage.input().SetKey(Key::Right, !left);
+        frame();
+        if (p.audio->startCount() != last && p.audio->clip && p.audio->clip->path == "sfx/twist")
+            onsets.push_back(stage.runtime->realTime() - start);
+        last = p.audio->startCount();
+    }
+    ASSERT_FALSE(onsets.empty());
+    for (std::size_t i = 1; i < onsets.size(); ++i) {
+        EXPECT_GE(onsets[i] - onsets[i - 1], Audio::kRetriggerGap - 1e-9)
+            << "whooshes at " << onsets[i - 1] << " s and " << onsets[i] << " s";
+        // Held back only while the last one still sounds: the turns are heard all along.
+        EXPECT_LE(onsets[i] - onsets[i - 1], Audio::kRetriggerGap + 2.0 / c.changesPerSecond)
+            << "silent from " << onsets[i - 1] << " s to " << onsets[i] << " s";
+    }
+    if (c.everyChangeHeard) EXPECT_EQ(static_cast<int>(onsets.size()), changes);
+    else EXPECT_LT(static_cast<int>(onsets.size()), changes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paces, TwistWhoosh,
+                         testing::Values(WhooshCase{2, true}, WhooshCase{4, true}, WhooshCase{8, false},
+                                         WhooshCase{12, false}));
 
 }  // namespace
 }  // namespace soar

@@ -104,11 +104,17 @@ float Audio::BusGain(const AudioClip* clip) {
 }
 
 void Audio::Play(AudioSource& s) {
-    if (!context_ || !s.clip || !s.clip->buffer) return;
+    if (!s.clip) return;
     // The same clip asked for again on the same source while it has only just started (a whoosh on
-    // every quick change of direction) goes on playing instead of starting over.
+    // every quick change of direction) goes on playing instead of starting over. Decided with or
+    // without a device, so that a silent run starts what a heard one would.
     double now = Runtime::Exists() ? Runtime::Get().realTime() : 0;
-    if (s.source_ && s.startedClip_ == s.clip && now - s.startedAt_ < kRetriggerGap && IsPlaying(s)) return;
+    const bool sounding = context_ ? IsPlaying(s) : now - s.startedAt_ < s.clip->seconds;
+    if (s.startedClip_ == s.clip && now - s.startedAt_ < kRetriggerGap && sounding) return;
+    s.startedClip_ = s.clip;
+    s.startedAt_ = now;
+    ++s.starts_;
+    if (!context_ || !s.clip->buffer) return;
     if (!s.source_) {
         ALuint id = 0;
         alGenSources(1, &id);
@@ -125,8 +131,6 @@ void Audio::Play(AudioSource& s) {
     alSourcei(s.source_, AL_BUFFER, static_cast<ALint>(s.clip->buffer));
     Refresh(s);
     alSourcePlay(s.source_);
-    s.startedClip_ = s.clip;
-    s.startedAt_ = now;
 }
 
 void Audio::Refresh(AudioSource& s) {
@@ -137,6 +141,7 @@ void Audio::Refresh(AudioSource& s) {
 }
 
 void Audio::Stop(AudioSource& s) {
+    s.startedClip_ = nullptr;
     if (context_ && s.source_) alSourceStop(s.source_);
 }
 

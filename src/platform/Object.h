@@ -212,6 +212,8 @@ public:
     bool IsPlaying() const;
     /// Times Play was called, with or without an audio device (what tests of silent runs can read).
     int playCount() const { return plays_; }
+    /// Times the clip really started: a Play held back as a quick repeat of the same clip does not count.
+    int startCount() const { return starts_; }
     /// Applies volume and pitch changes to a sound that is already playing.
     void Refresh();
     Object& object() const { return *owner_; }
@@ -222,7 +224,8 @@ private:
     Object* owner_ = nullptr;
     unsigned source_ = 0;
     int plays_ = 0;
-    // What the device last started on this source, and when (real seconds).
+    int starts_ = 0;
+    // What was last started on this source, and when (real seconds); none once stopped.
     const AudioClip* startedClip_ = nullptr;
     double startedAt_ = 0;
 };
