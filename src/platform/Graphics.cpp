@@ -72,7 +72,14 @@ Graphics::Graphics(const std::string& title, int width, int height, bool headles
     flags |= SDL_WINDOW_ALLOW_HIGHDPI;
 #endif
     if (fullscreen && !headless) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    windowedW_ = width;
+    windowedH_ = height;
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    SDL_Rect b;
+    // Made the size of the display: where no window manager carries the fullscreen request out, the
+    // window still covers the screen.
+    if (fullscreen && !headless && SDL_GetDisplayBounds(0, &b) == 0) x = b.x, y = b.y, width = b.w, height = b.h;
+    window_ = SDL_CreateWindow(title.c_str(), x, y, width, height, flags);
     if (!window_) {
         error_ = std::string("cannot open a window: ") + SDL_GetError();
         return;
@@ -438,7 +445,23 @@ bool Graphics::SavePng(const std::filesystem::path& file, std::string& error) {
 void Graphics::SetFullscreen(bool on) {
     if (!window_ || headless_) return;
     fullscreen_ = on;
-    SDL_SetWindowFullscreen(Win(window_), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    SDL_Window* w = Win(window_);
+    if (on) {
+        SDL_GetWindowSize(w, &windowedW_, &windowedH_);
+        // Laid over the display first: where no window manager carries the request out, the window
+        // still covers the screen.
+        SDL_Rect b;
+        int display = SDL_GetWindowDisplayIndex(w);
+        if (display >= 0 && SDL_GetDisplayBounds(display, &b) == 0) {
+            SDL_SetWindowPosition(w, b.x, b.y);
+            SDL_SetWindowSize(w, b.w, b.h);
+        }
+        SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
+    }
+    SDL_SetWindowFullscreen(w, 0);
+    if (windowedW_ > 0 && windowedH_ > 0) SDL_SetWindowSize(w, windowedW_, windowedH_);
+    SDL_SetWindowPosition(w, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
 void Graphics::LoadKeyBindings(const Settings& settings) {

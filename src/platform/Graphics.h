@@ -74,6 +74,8 @@ private:
     std::string error_;
     bool headless_ = false;
     bool fullscreen_ = false;
+    // The window's size before it went fullscreen, to come back to.
+    int windowedW_ = 0, windowedH_ = 0;
     int windowW_ = 0, windowH_ = 0;
     int viewW_ = 0, viewH_ = kViewHeight;
     // Whole window pixels per view pixel in screenshots; the window's own factor may be fractional.
