@@ -27,18 +27,19 @@ TEST(EndScreenRun, ThreeRunsEndOnThePanelAndTheirResultsAreSaved) {
     test::TempDir dir;
     {
         std::ofstream script(dir.path() / "input.txt");
-        // Take off and dive into the rocks; the panel is up by frame 330. Its play button sits
-        // 0.3 below the view's centre (90 px at 720 px), and Enter acts on the focused one.
+        // Take off and let the bird sink, bounce on the opening room's wind and land; the panel is up
+        // by frame 750. Its play button sits 0.3 below the view's centre (90 px at 720 px), and Enter
+        // acts on the focused one.
         script << "30 key tap Right\n"
-                  "330 mouse down 640 450\n"
-                  "331 mouse up\n"
-                  "400 key tap Right\n"
-                  "700 key tap Enter\n"
-                  "770 key tap Right\n";
+                  "750 mouse down 640 450\n"
+                  "751 mouse up\n"
+                  "820 key tap Right\n"
+                  "1540 key tap Enter\n"
+                  "1610 key tap Right\n";
     }
     std::string out = RunGame("--headless --seed 7 --scene Level --size 1280x720 --data " +
                               std::string(SOARLOOP_DATA_DIR) + " --prefs " + dir.path().string() + " --input " +
-                              (dir.path() / "input.txt").string() + " --frames 1100");
+                              (dir.path() / "input.txt").string() + " --frames 2360");
 
     // One leaderboard submission per end of run.
     std::regex submitted("score (\\d+) to \\S+ reported");

@@ -341,7 +341,8 @@ TEST_P(EndScreenLayout, NumbersSitOnThePanelAndNothingLeavesTheView) {
 
     const Camera& cam = rt.scene().camera();
     const float halfH = cam.orthographicSize, halfW = halfH * cam.aspect();
-    const Vec2 viewLo{cam.position.x - halfW, cam.position.y - halfH}, viewHi{cam.position.x + halfW, cam.position.y + halfH};
+    const Vec2 viewLo{cam.position.x - halfW, cam.position.y - halfH},
+        viewHi{cam.position.x + halfW, cam.position.y + halfH};
     Vec2 panelLo, panelHi;
     ASSERT_NE(ending->object().renderer(), nullptr);
     ending->object().renderer()->Bounds(panelLo, panelHi);

@@ -79,21 +79,21 @@ TEST(WholeSession, ARunItsEndPlayAgainPauseAndExitAreSaved) {
     Write(dir.path() / "session.txt",
           "5 key tap Enter\n"  // skips the intro; the splash hands over to the title by itself
           "320 key tap Enter\n"  // the title's focus starts on play
-          "480 key tap Right\n"  // take-off; with no more input the bird sinks into the ground
-          "700 key tap Space\n"  // the end panel is up: play again
-          "880 key tap Right\n"
-          "900 key tap Back\n"  // pause
-          "960 key tap Enter\n"  // the strip's focus starts on play: resume
-          "980 key tap Back\n"  // pause again
-          "1040 mouse down 448 515\n"  // the strip's exit, left of the centre
-          "1041 mouse up\n"
-          "1300 key tap Enter\n"  // the title is back: play
-          "1500 quit\n");
+          "480 key tap Right\n"  // take-off; with no more input the bird sinks, bounces on the wind and lands
+          "1120 key tap Space\n"  // the end panel is up: play again
+          "1300 key tap Right\n"
+          "1320 key tap Back\n"  // pause
+          "1380 key tap Enter\n"  // the strip's focus starts on play: resume
+          "1400 key tap Back\n"  // pause again
+          "1460 mouse down 448 515\n"  // the strip's exit, left of the centre
+          "1461 mouse up\n"
+          "1720 key tap Enter\n"  // the title is back: play
+          "1920 quit\n");
     const auto trace = dir.path() / "trace.jsonl";
     const auto title = dir.path() / "title.png", panel = dir.path() / "panel.png", paused = dir.path() / "paused.png";
     Result r = RunGame("--prefs " + prefs.string() + " --input " + (dir.path() / "session.txt").string() + " --trace " +
                        trace.string() + " --screenshot " + title.string() + "@310 --screenshot " + panel.string() +
-                       "@690 --screenshot " + paused.string() + "@1000");
+                       "@1110 --screenshot " + paused.string() + "@1420");
     ASSERT_EQ(r.status, 0) << r.output;
     for (const auto& shot : {title, panel, paused}) EXPECT_TRUE(std::filesystem::exists(shot)) << shot;
 
@@ -129,28 +129,28 @@ TEST(WholeSession, TheWebTableTakesANameAndTheServerKeepsIt) {
           "5 key tap Enter\n"
           "320 key tap Enter\n"
           "480 key tap Right\n"
-          "700 mouse down 275 332\n"  // the panel's leaderboard button
-          "701 mouse up\n"
-          "740 mouse down 952 186\n"  // the name field opens the entry
-          "741 mouse up\n"
-          "760 text \"Robin\"\n"
-          "780 mouse down 952 468\n"  // submit
-          "781 mouse up\n"
-          "900 mouse down 952 630\n"  // the table's way back to the panel
-          "901 mouse up\n"
-          "920 mouse down 415 330\n"  // the panel's shop
-          "921 mouse up\n"
-          "1100 key tap Back\n"  // the store leads to the title
-          "1300 mouse down 1226 28\n"  // the title's cog: the credits
-          "1301 mouse up\n"
-          "1450 key tap Back\n"
-          "1650 quit\n");
+          "1120 mouse down 275 332\n"  // the panel's leaderboard button
+          "1121 mouse up\n"
+          "1160 mouse down 952 186\n"  // the name field opens the entry
+          "1161 mouse up\n"
+          "1180 text \"Robin\"\n"
+          "1200 mouse down 952 468\n"  // submit
+          "1201 mouse up\n"
+          "1320 mouse down 952 630\n"  // the table's way back to the panel
+          "1321 mouse up\n"
+          "1340 mouse down 415 330\n"  // the panel's shop
+          "1341 mouse up\n"
+          "1520 key tap Back\n"  // the store leads to the title
+          "1720 mouse down 1226 28\n"  // the title's cog: the credits
+          "1721 mouse up\n"
+          "1870 key tap Back\n"
+          "2070 quit\n");
     const auto table = dir.path() / "table.png", store = dir.path() / "store.png", credits = dir.path() / "credits.png",
                title = dir.path() / "title.png";
     Result r = RunGame("--platform web --set highscore.server=" + server.address() + " --prefs " + prefs.string() +
                        " --input " + (dir.path() / "session.txt").string() + " --screenshot " + table.string() +
-                       "@850 --screenshot " + store.string() + "@1050 --screenshot " + credits.string() +
-                       "@1400 --screenshot " + title.string() + "@1640");
+                       "@1270 --screenshot " + store.string() + "@1470 --screenshot " + credits.string() +
+                       "@1820 --screenshot " + title.string() + "@2060");
     ASSERT_EQ(r.status, 0) << r.output;
     // The table asked for the ranks, and after the submission for them again, now with the name.
     EXPECT_NE(r.output.find("_robin"), std::string::npos) << r.output;

@@ -47,8 +47,8 @@ std::string FindSeam(const std::vector<std::uint32_t>& view, int w, int h, int m
         for (int x = 0, run = 0; x < w; ++x) {
             run = line(at(x, y)) && at(x, y - 1) == kRock && at(x, y + 1) == kRock ? run + 1 : 0;
             if (run == minRun)
-                return "a row of " + std::string(at(x, y) == kSky ? "sky" : "shadow") + " at y " +
-                       std::to_string(y) + ", from x " + std::to_string(x - run + 1);
+                return "a row of " + std::string(at(x, y) == kSky ? "sky" : "shadow") + " at y " + std::to_string(y) +
+                       ", from x " + std::to_string(x - run + 1);
         }
     return {};
 }

@@ -106,7 +106,8 @@ PY
 
 # The same run with the music off: the crash is the loudest moment of it. The trace gives the take-off
 # and the crash in scene time; the take-off's sound, the first heard, lines the recording up with it.
-run crash "$taps" 240 --trace "$work/crash.jsonl"
+# The opening room's wind gives the untaught bird a few tries before it lands: 12 s in all.
+run crash "$taps" 720 --trace "$work/crash.jsonl"
 python3 - "$work/crash.wav" "$work/crash.jsonl" <<PY || exit 1
 $(read_wav)
 steps = [json.loads(line) for line in open(sys.argv[2]) if line.strip()]
