@@ -11,7 +11,6 @@
 #include "TestSupport.h"
 #include "level/LevelController.h"
 #include "level/TileMap.h"
-#include "platform/InputScript.h"
 #include "player/PlayerController.h"
 #include "screens/Scenes.h"
 #include "screens/TransitionController.h"
@@ -90,16 +89,12 @@ TEST_P(OpeningRoom, GivesANaivePlayerTimeBeforeTheFirstCrash) {
     const float exitX = opening->position().x + room.exitPosition.x;
 
     // The take-off tap, then the player's own presses.
-    const int now = runtime->frameCount();
-    std::string script = std::to_string(now + 1) + " key down Right\n" + std::to_string(now + 4) + " key up Right\n";
+    std::string script = "0 key down Right\n3 key up Right\n";
     for (const Press& p : GetParam().presses) {
-        script += std::to_string(now + 4 + p.frame) + " key down " + p.key + "\n";
-        script += std::to_string(now + 4 + p.frame + p.frames) + " key up " + p.key + "\n";
+        script += std::to_string(3 + p.frame) + " key down " + p.key + "\n";
+        script += std::to_string(3 + p.frame + p.frames) + " key up " + p.key + "\n";
     }
-    std::string error;
-    auto parsed = InputScript::Parse(script, error);
-    ASSERT_TRUE(parsed) << error;
-    runtime->SetInputScript(*parsed);
+    ASSERT_GE(test::ScriptFromNextFrame(*runtime, script), 0);
 
     const float limit = 25;
     float flown = 0;
