@@ -87,10 +87,11 @@ python3 -c "import sys; q, l = float('$quiet'), float('$loud'); sys.exit(0 if l 
 
 # The mix over a run: a take-off among waking doves, quick changes of direction and the crash.
 # No sample may reach full scale; the music alone (the bird asleep) and the loudest tenth of a
-# second of effects keep a window between them.
+# second of effects keep a window between them. The opening room's wind gives the untaught bird a few
+# tries before it lands, so the run lasts 12 s.
 taps='30 key down Right\n33 key up Right\n'
 for f in 40 45 50 55 60 65 70 75 80 85 90 95 100; do taps+="$f key tap $([ $((f % 10)) = 0 ] && echo Left || echo Right)\n"; done
-run mix "$taps" 240
+run mix "$taps" 720
 python3 - "$work/mix.wav" <<PY || exit 1
 $(read_wav)
 win = int(rate * ch * 0.1)
@@ -106,7 +107,6 @@ PY
 
 # The same run with the music off: the crash is the loudest moment of it. The trace gives the take-off
 # and the crash in scene time; the take-off's sound, the first heard, lines the recording up with it.
-# The opening room's wind gives the untaught bird a few tries before it lands: 12 s in all.
 run crash "$taps" 720 --trace "$work/crash.jsonl"
 python3 - "$work/crash.wav" "$work/crash.jsonl" <<PY || exit 1
 $(read_wav)
