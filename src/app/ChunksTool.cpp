@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -9,13 +10,22 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <utility>
+
+#if defined(__unix__) && !defined(__EMSCRIPTEN__)
+#include <sys/wait.h>
+#include <unistd.h>
+#define SOARLOOP_CAN_FORK 1
+#endif
 
 #include <nlohmann/json.hpp>
 
 #include "app/App.h"
+#include "app/ChunkSurvival.h"
 #include "level/ChunksManager.h"
 #include "level/LevelController.h"
 #include "level/TemplateLibrary.h"
+#include "level/Tile.h"
 #include "level/TileMap.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
@@ -26,14 +36,29 @@ namespace soar {
 namespace {
 
 const char* kHelp = R"(usage: soarloop chunks FILE [--png DIR] [--json] [--data DIR]
+       soarloop chunks FILE --survival N [--seed S] [--chunk NAME] [--jobs J] [--json] [--data DIR]
 
 Reads a chunk file with the game's own chunk reader and describes every chunk: size, difficulty,
-entrance, exit, length along the run, dove slots and the "Cannot find: " lines, then how many
-chunks each difficulty band offers.
+entrance, exit, length along the run, dove slots, tile records and the "Cannot find: " lines, then
+how many chunks each difficulty band offers.
 
-  --png DIR    also draw each chunk to DIR/NN_NAME.png
-  --json       print one JSON document {"chunks": [...], "log": [...]} instead of the text
-  --data DIR   the game's data folder (templates and sprites)
+  --png DIR     also draw each chunk to DIR/NN_NAME.png, with the routes of moving tiles (magenta
+                lines, arrowheads the way they go) and the links of keys (orange arrows to the
+                lock and the gates)
+  --json        print one JSON document {"chunks": [...], "log": [...]} instead of the text
+  --data DIR    the game's data folder (templates and sprites)
+
+With --survival the bot flies each chunk N times, headless at 60 frames a second, between a plain
+corridor in and a plain corridor out, entering anywhere in the seam's opening, at a heading within
+40 degrees of level, at any point of the speed ramp and now and then boosted. It prints each chunk's
+rating, flights, how many it survived, the cells where it crashed, and the rating that survival
+suggests (the file's ratings handed out again from the most survived chunk to the least), then the
+survival of each band. The same seed gives the same table.
+
+  --survival N  flights per chunk
+  --seed S      seed of the entries (default 1)
+  --chunk NAME  fly only this chunk
+  --jobs J      fly in J processes at once (default 1)
 )";
 
 struct Band {
@@ -147,9 +172,43 @@ public:
                     pixels_[static_cast<std::size_t>(y) * w_ + x] = colour;
     }
 
+    /// A line two pixels wide from a to b (world units).
+    void Line(Vec2 a, Vec2 b, std::uint32_t colour) {
+        const Vec2 pa = Pixel(a), pb = Pixel(b);
+        const float len = std::max(std::abs(pb.x - pa.x), std::abs(pb.y - pa.y));
+        const int steps = std::max(1, static_cast<int>(std::ceil(len)));
+        for (int i = 0; i <= steps; ++i) {
+            const float t = static_cast<float>(i) / static_cast<float>(steps);
+            const int x = static_cast<int>(std::floor(pa.x + (pb.x - pa.x) * t));
+            const int y = static_cast<int>(std::floor(pa.y + (pb.y - pa.y) * t));
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx) Set(x + dx - 1, y + dy - 1, colour);
+        }
+    }
+
+    /// An arrowhead at `tip` pointing along `dir` (world units; any length).
+    void Head(Vec2 tip, Vec2 dir, std::uint32_t colour) {
+        const float len = dir.Length();
+        if (len <= 0) return;
+        const Vec2 back = dir * (-kHeadLength / kPixelsPerUnit / len);
+        for (float turn : {28.f, -28.f}) Line(tip, tip + Rotate(back, turn), colour);
+    }
+
+    void Arrow(Vec2 from, Vec2 to, std::uint32_t colour) {
+        Line(from, to, colour);
+        Head(to, to - from, colour);
+    }
+
     bool Save(const std::filesystem::path& file) const { return WritePng(file, w_, h_, pixels_); }
 
 private:
+    static constexpr float kHeadLength = 6;
+
+    Vec2 Pixel(Vec2 p) const { return {(p.x - x0_) * kPixelsPerUnit, (y1_ - p.y) * kPixelsPerUnit}; }
+    void Set(int x, int y, std::uint32_t colour) {
+        if (x >= 0 && y >= 0 && x < w_ && y < h_) pixels_[static_cast<std::size_t>(y) * w_ + x] = colour;
+    }
+
     void Blit(const Object& o) {
         const SpriteRenderer& r = *o.renderer();
         const Sprite& s = *r.sprite;
@@ -209,6 +268,41 @@ nlohmann::json Layer(const TileMap& m) {
     return list;
 }
 
+using CellPair = std::pair<int, int>;
+
+CellPair CellOf(const TileMap& m, int k) { return {k % m.width, k / m.width}; }
+
+// A route point (the cell position the path was written in) back to its cell.
+CellPair CellAt(const TileMap& m, Vec2 p) {
+    return {static_cast<int>(std::lround(p.x / m.tileWidth)),
+            m.height - static_cast<int>(std::lround(p.y / m.tileHeight))};
+}
+
+// The records the chunk's <tiles> wrote: those with a route or links (a linked gate has a record too, bare).
+std::vector<const Tile*> WrittenRecords(const TileMap& m) {
+    std::vector<const Tile*> out;
+    for (const Handle<Tile>& h : m.records)
+        if (const Tile* t = h.get(); t && (t->path || !t->connection.empty())) out.push_back(t);
+    return out;
+}
+
+nlohmann::json TilesJson(const TileMap& m) {
+    auto cell = [](CellPair c) { return nlohmann::json::array({c.first, c.second}); };
+    nlohmann::json list = nlohmann::json::array();
+    for (const Tile* t : WrittenRecords(m)) {
+        nlohmann::json path = nlohmann::json::array(), links = nlohmann::json::array();
+        if (t->path)
+            for (Vec2 p : t->path->points) path.push_back(cell(CellAt(m, p)));
+        for (const Handle<Tile>& c : t->connection)
+            if (const Tile* other = c.get()) links.push_back(cell(CellOf(m, other->cell)));
+        list.push_back({{"cell", cell(CellOf(m, t->cell))},
+                        {"path", path},
+                        {"speed", t->path ? nlohmann::json(Round(t->path->speed)) : nlohmann::json()},
+                        {"connection", links}});
+    }
+    return list;
+}
+
 std::string SafeName(std::string s) {
     for (char& c : s)
         if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-')) c = '_';
@@ -220,7 +314,21 @@ std::string SafeName(std::string s) {
 struct ToolOptions {
     std::string file, pngDir, dataDir;
     bool json = false;
+    /// Flights per chunk; 0: no survival run.
+    int survival = 0;
+    std::uint64_t seed = 1;
+    std::string chunk;
+    int jobs = 1;
 };
+
+// A whole number from `lo` to `hi`, and nothing else.
+bool ParseCount(const std::string& text, long long lo, long long hi, long long& out) {
+    if (text.empty() || text.size() > 19) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    out = std::stoll(text);
+    return out >= lo && out <= hi;
+}
 
 // The command line; a status to exit with when it asks for help or is wrong.
 std::optional<int> ParseArgs(const std::vector<std::string>& args, ToolOptions& o) {
@@ -231,8 +339,21 @@ std::optional<int> ParseArgs(const std::vector<std::string>& args, ToolOptions& 
             return 0;
         } else if (a == "--json") {
             o.json = true;
-        } else if ((a == "--png" || a == "--data") && i + 1 < args.size()) {
-            (a == "--png" ? o.pngDir : o.dataDir) = args[++i];
+        } else if ((a == "--png" || a == "--data" || a == "--chunk") && i + 1 < args.size()) {
+            (a == "--png" ? o.pngDir : a == "--data" ? o.dataDir : o.chunk) = args[++i];
+        } else if ((a == "--survival" || a == "--seed" || a == "--jobs") && i + 1 < args.size()) {
+            const std::string& v = args[++i];
+            long long n = 0;
+            const bool seed = a == "--seed";
+            const long long hi = a == "--survival" ? 100000 : a == "--jobs" ? 64 : 999999999999999999ll;
+            if (!ParseCount(v, seed ? 0 : 1, hi, n)) {
+                std::cerr << "soarloop chunks: " << a << " takes a whole number from " << (seed ? 0 : 1) << " to " << hi
+                          << ", not '" << v << "'\n";
+                return 2;
+            }
+            if (a == "--survival") o.survival = static_cast<int>(n);
+            else if (a == "--jobs") o.jobs = static_cast<int>(n);
+            else o.seed = static_cast<std::uint64_t>(n);
         } else if (a.size() > 1 && a[0] == '-') {
             std::cerr << "soarloop chunks: unknown or incomplete option '" << a << "' (see --help)\n";
             return 2;
@@ -245,6 +366,14 @@ std::optional<int> ParseArgs(const std::vector<std::string>& args, ToolOptions& 
     }
     if (o.file.empty()) {
         std::cerr << kHelp;
+        return 2;
+    }
+    if (o.survival > 0 && !o.pngDir.empty()) {
+        std::cerr << "soarloop chunks: --survival flies and --png draws; ask for one at a time\n";
+        return 2;
+    }
+    if (o.survival == 0 && (!o.chunk.empty() || o.jobs != 1)) {
+        std::cerr << "soarloop chunks: --chunk and --jobs go with --survival (see --help)\n";
         return 2;
     }
     return std::nullopt;
@@ -312,6 +441,23 @@ void PrintChunk(const Built& b, const std::vector<std::string>& lines) {
         for (const Vec3& s : m.birdsPosition) std::cout << " (" << Fixed(s.x) << ", " << Fixed(s.y) << ")";
         std::cout << "\n";
     }
+    for (const Tile* t : WrittenRecords(m)) {
+        auto cell = [](CellPair c) { return "[" + std::to_string(c.first) + "," + std::to_string(c.second) + "]"; };
+        std::cout << "  tile " << cell(CellOf(m, t->cell));
+        if (t->path) {
+            std::cout << "  path ";
+            for (std::size_t i = 0; i < t->path->points.size(); ++i)
+                std::cout << (i ? ">" : "") << cell(CellAt(m, t->path->points[i]));
+            std::cout << "  speed " << Fixed(t->path->speed);
+        }
+        if (!t->connection.empty()) {
+            std::cout << "  connection ";
+            bool first = true;
+            for (const Handle<Tile>& c : t->connection)
+                if (const Tile* other = c.get()) std::cout << (std::exchange(first, false) ? "" : ">") << cell(CellOf(m, other->cell));
+        }
+        std::cout << "\n";
+    }
     for (std::size_t l = b.firstLine; l < b.endLine; ++l) std::cout << "  " << lines[l] << "\n";
 }
 
@@ -339,10 +485,33 @@ nlohmann::json ChunkJson(const Object& chunk) {
             {"exit", {Round(m.exitPosition.x), Round(m.exitPosition.y)}},
             {"length", Round(LevelController::ChunkLength(m))},
             {"doveSlots", slots},
+            {"tiles", TilesJson(m)},
             {"layers", layers}};
 }
 
 // PNG -----------------------------------------------------------------------------------------------
+
+// Tool colours, far from the four shades: routes in magenta, a key's links in orange.
+constexpr std::uint32_t kRouteColour = 0xffff00ffu;  // (255, 0, 255)
+constexpr std::uint32_t kLinkColour = 0xff0080ffu;   // (255, 128, 0)
+
+void DrawRecords(Canvas& canvas, const TileMap& m) {
+    for (const Tile* t : WrittenRecords(m)) {
+        const Vec2 at = m.getTilePosition(t->cell);
+        if (t->path && t->path->points.size() > 1) {
+            const auto& pts = t->path->points;
+            for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+                canvas.Line(pts[i], pts[i + 1], kRouteColour);
+                // A circuit shows its way mid-stretch; a back-and-forth route has a head at both ends.
+                if (t->path->loop) canvas.Head((pts[i] + pts[i + 1]) * 0.5f, pts[i + 1] - pts[i], kRouteColour);
+                else canvas.Head(pts[i + 1], pts[i + 1] - pts[i], kRouteColour);
+            }
+            if (!t->path->loop) canvas.Head(pts[0], pts[0] - pts[1], kRouteColour);
+        }
+        for (const Handle<Tile>& c : t->connection)
+            if (const Tile* other = c.get()) canvas.Arrow(at, m.getTilePosition(other->cell), kLinkColour);
+    }
+}
 
 // The chunk drawn with its dove slots, entrance and exit marked, as NN_name.png; false when it cannot be written.
 bool WriteChunkPng(const Object& chunk, std::size_t index, const std::string& pngDir) {
@@ -351,6 +520,7 @@ bool WriteChunkPng(const Object& chunk, std::size_t index, const std::string& pn
     std::filesystem::create_directories(pngDir, ec);
     Canvas canvas(m);
     canvas.Draw(chunk);
+    DrawRecords(canvas, m);
     for (const Vec3& s : m.birdsPosition) canvas.Mark(s.xy(), 0xffffffffu, 2);
     canvas.Mark(m.entrancePosition, 0xff1f1f1fu, 7);
     canvas.Mark(m.exitPosition, 0xffa1cfc4u, 7);
@@ -360,6 +530,190 @@ bool WriteChunkPng(const Object& chunk, std::size_t index, const std::string& pn
     if (canvas.Save(out)) return true;
     std::cerr << "soarloop chunks: cannot write " << out.string() << "\n";
     return false;
+}
+
+// Survival --------------------------------------------------------------------------------------------
+
+nlohmann::json SurvivalJson(const ChunkSurvival& c) {
+    nlohmann::json crashes = nlohmann::json::array();
+    for (const auto& [cell, n] : c.crashes) crashes.push_back({{"cell", {cell.first, cell.second}}, {"flights", n}});
+    return {{"index", c.index},
+            {"name", c.name},
+            {"difficulty", c.difficulty},
+            {"flights", c.flights},
+            {"survived", c.survived},
+            {"lost", c.lost},
+            {"survival", Round(static_cast<float>(c.rate()))},
+            {"crashes", crashes},
+            {"suggested", c.suggested}};
+}
+
+bool SurvivalFromJson(const nlohmann::json& j, ChunkSurvival& c) {
+    try {
+        c.index = j.at("index").get<int>();
+        c.name = j.at("name").get<std::string>();
+        c.difficulty = c.suggested = j.at("difficulty").get<int>();
+        c.flights = j.at("flights").get<int>();
+        c.survived = j.at("survived").get<int>();
+        c.lost = j.at("lost").get<int>();
+        for (const auto& k : j.at("crashes"))
+            c.crashes.push_back({{k.at("cell").at(0).get<int>(), k.at("cell").at(1).get<int>()}, k.at("flights").get<int>()});
+        return true;
+    } catch (const nlohmann::json::exception&) {
+        return false;
+    }
+}
+
+// One process's share of the flights, on a runtime of its own.
+bool FlyShare(const ToolOptions& o, const std::string& text, const std::filesystem::path& data,
+              const std::filesystem::path& prefs, int shard, int shards, std::vector<ChunkSurvival>& out,
+              std::string& error) {
+    RuntimeOptions ro;
+    ro.headless = true;
+    ro.audio = false;
+    ro.dataDir = data;
+    ro.prefsDir = prefs;
+    Runtime runtime(ro);
+    LaunchOptions launch;
+    launch.headless = true;
+    launch.autoplay = true;
+    launch.prefsDir = prefs;
+    if (!App::Prepare(runtime, launch, error)) return false;
+    SurvivalOptions so;
+    so.flights = o.survival;
+    so.seed = o.seed;
+    so.only = o.chunk;
+    so.shard = shard;
+    so.shardCount = shards;
+    return FlyChunks(runtime, text, o.file, so, out, error);
+}
+
+// Every share: in worker processes when asked for and possible, else here, one after the other.
+bool FlyAll(const ToolOptions& o, const std::string& text, const std::filesystem::path& data,
+            const std::filesystem::path& prefs, std::vector<ChunkSurvival>& out, std::string& error) {
+    const int jobs = std::max(1, o.jobs);
+#ifdef SOARLOOP_CAN_FORK
+    if (jobs > 1) {
+        std::cout.flush();
+        std::cerr.flush();
+        std::vector<std::pair<pid_t, std::filesystem::path>> workers;
+        for (int k = 0; k < jobs; ++k) {
+            const auto dir = prefs / ("worker" + std::to_string(k));
+            const auto result = prefs / ("worker" + std::to_string(k) + ".json");
+            const pid_t pid = fork();
+            if (pid == 0) {
+                std::vector<ChunkSurvival> mine;
+                std::string why;
+                nlohmann::json doc;
+                if (FlyShare(o, text, data, dir, k, jobs, mine, why)) {
+                    doc["chunks"] = nlohmann::json::array();
+                    for (const auto& c : mine) doc["chunks"].push_back(SurvivalJson(c));
+                } else {
+                    doc["error"] = why;
+                }
+                std::ofstream(result) << doc.dump();
+                std::cout.flush();
+                _exit(0);
+            }
+            if (pid < 0) {
+                error = "cannot start a worker process";
+                for (auto& w : workers) waitpid(w.first, nullptr, 0);
+                return false;
+            }
+            workers.push_back({pid, result});
+        }
+        bool ok = true;
+        for (auto& [pid, result] : workers) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            std::ifstream in(result);
+            nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+            if (!ok) continue;
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || doc.is_discarded()) {
+                error = "a worker process stopped before it was done";
+                ok = false;
+            } else if (doc.contains("error")) {
+                error = doc["error"].get<std::string>();
+                ok = false;
+            } else {
+                for (const auto& j : doc["chunks"]) {
+                    ChunkSurvival c;
+                    if (!SurvivalFromJson(j, c)) {
+                        error = "a worker's results do not read";
+                        ok = false;
+                        break;
+                    }
+                    out.push_back(std::move(c));
+                }
+            }
+        }
+        std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.index < b.index; });
+        return ok;
+    }
+#endif
+    return FlyShare(o, text, data, prefs, 0, 1, out, error);
+}
+
+std::string Percent(double rate) {
+    if (rate < 0) return "-";
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%.0f%%", rate * 100);
+    return buf;
+}
+
+void PrintSurvival(const std::vector<ChunkSurvival>& chunks, double seconds, int jobs) {
+    std::printf("%-22s %6s %7s %8s %9s  %-36s\n", "chunk", "rating", "flights", "survived", "suggested",
+                "crash cells [column,row] x flights");
+    int flights = 0;
+    for (const auto& c : chunks) {
+        std::string cells;
+        int shown = 0;
+        for (const auto& [cell, n] : c.crashes) {
+            if (++shown > 4) {
+                cells += " ...";
+                break;
+            }
+            cells += (cells.empty() ? "" : " ") + ("[" + std::to_string(cell.first) + "," + std::to_string(cell.second) +
+                                                   "]x" + std::to_string(n));
+        }
+        if (c.lost > 0) cells += (cells.empty() ? "" : " ") + ("lost x" + std::to_string(c.lost));
+        std::printf("%-22s %6d %7d %8s %9d  %s\n", c.name.c_str(), c.difficulty, c.flights, Percent(c.rate()).c_str(),
+                    c.suggested, cells.c_str());
+        flights += c.flights;
+    }
+    std::printf("\nsurvival by band    ");
+    for (const RatingBand& b : kRatingBands) std::printf("  %d-%d: %5s", b.low, b.high, Percent(BandSurvival(chunks, b, false)).c_str());
+    std::printf("\nwith the suggestion ");
+    for (const RatingBand& b : kRatingBands) std::printf("  %d-%d: %5s", b.low, b.high, Percent(BandSurvival(chunks, b, true)).c_str());
+    std::printf("\n%d flights in %.1f s (%d process%s)\n", flights, seconds, jobs, jobs == 1 ? "" : "es");
+}
+
+int SurvivalMain(const ToolOptions& o, const std::string& text, const std::filesystem::path& data,
+                 const std::filesystem::path& prefs) {
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<ChunkSurvival> chunks;
+    std::string error;
+    if (!FlyAll(o, text, data, prefs, chunks, error)) {
+        std::cerr << "soarloop chunks: " << error << "\n";
+        return 1;
+    }
+    SuggestRatings(chunks);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (!o.json) {
+        PrintSurvival(chunks, seconds, std::max(1, o.jobs));
+        return 0;
+    }
+    nlohmann::json list = nlohmann::json::array(), bands = nlohmann::json::array();
+    for (const auto& c : chunks) list.push_back(SurvivalJson(c));
+    auto rate = [](double r) { return r < 0 ? nlohmann::json() : nlohmann::json(Round(static_cast<float>(r))); };
+    for (const RatingBand& b : kRatingBands)
+        bands.push_back({{"low", b.low},
+                         {"high", b.high},
+                         {"survival", rate(BandSurvival(chunks, b, false))},
+                         {"suggestedSurvival", rate(BandSurvival(chunks, b, true))}});
+    std::cout << nlohmann::json{{"seed", o.seed}, {"flightsPerChunk", o.survival}, {"chunks", list}, {"bands", bands}}.dump()
+              << "\n";
+    return 0;
 }
 
 }  // namespace
@@ -386,6 +740,12 @@ int ChunksTool::Main(const std::vector<std::string>& args, const char* argv0) {
     std::random_device rd;
     std::filesystem::path prefs =
         std::filesystem::temp_directory_path() / ("soarloop-chunks-" + std::to_string(rd()) + std::to_string(rd()));
+    if (o.survival > 0) {
+        const int status = SurvivalMain(o, text, *data, prefs);
+        std::error_code ec;
+        std::filesystem::remove_all(prefs, ec);
+        return status;
+    }
     RuntimeOptions ro;
     ro.headless = true;
     ro.audio = false;

@@ -1,5 +1,6 @@
 #include "level/LevelController.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 
@@ -267,6 +268,7 @@ void LevelController::GetBandForIndex(int i, int& low, int& high) {
 }
 
 Object* LevelController::GetChunkForIndex(int i, std::string& error) {
+    if (!fixedRun.empty()) return fixedRun[std::min(static_cast<std::size_t>(std::max(i, 0)), fixedRun.size() - 1)];
     int low = 0, high = 0;
     GetBandForIndex(i, low, high);
     std::vector<Object*> candidates;
@@ -454,7 +456,8 @@ void LevelController::Start() {
     // A run opened on its own, not after the intro, has its music too; a restart leaves it playing.
     if (GameController* gc = GameController::instance; gc && gc->music && !gc->music->IsPlaying())
         gc->PlayBackgroundMusic(GameController::BackgroundMusic::BackgroundMusic1);
-    if (ChunksManager* cm = ok ? ChunksManager::instance : nullptr) {
+    // A fixed run brings its own chunks and needs no library.
+    if (ChunksManager* cm = ok && fixedRun.empty() ? ChunksManager::instance : nullptr) {
         ok = cm->LoadChunks(*this);
         if (ok) chunksDef = cm->Templates();
         else Fail(cm->error);
@@ -483,7 +486,8 @@ void LevelController::Start() {
         // The opening copy, then 80 chunks by difficulty band, laid end to end.
         Object& first = CopyChunk(scene, *firstChunk);
         chunks.push_back(&first);
-        for (int i = 0; i < kInitialChunks && ok; ++i) {
+        const int initial = fixedRun.empty() ? kInitialChunks : static_cast<int>(fixedRun.size());
+        for (int i = 0; i < initial && ok; ++i) {
             std::string why;
             Object* tmpl = GetChunkForIndex(i, why);
             if (!tmpl) {

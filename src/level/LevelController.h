@@ -35,6 +35,9 @@ public:
         pterodactylPrefab, pelicanPrefab, parrotPrefab, pigeonPrefab, reindeerPrefab, penguinPrefab;
     /// The chunk library (hidden templates). Taken from ChunksManager when one exists.
     std::vector<Object*> chunksDef;
+    /// When not empty, the run after the opening chunk is these templates in this order, the last one
+    /// repeated, instead of a draw by difficulty (a designer flies one chunk this way).
+    std::vector<Object*> fixedRun;
     Object* loadingIndicator = nullptr;
     /// A streamed run has no level-wide tile map.
     TileMap* map = nullptr;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "level/LevelController.h"
+#include "objects/FlightHazards.h"
 #include "platform/Runtime.h"
 #include "player/PlayerController.h"
 #include "screens/EndingController.h"
@@ -45,6 +46,13 @@ void AutoPilot::FixedUpdate() {
         sincePlan_ = 0;
         FlightState now = Observe(*player);
         FlightWorld world(object().scene()->physics());
+        // Closed gates are in the physics already; moving tiles are walls over all they sweep. A stretch
+        // the bird is already inside is left out, so the plan can still lead out of it.
+        if (LevelController* level = player->level)
+            for (const Object* chunk : level->chunks)
+                if (chunk && chunk->activeSelf())
+                    for (const FlightWorld::Box& b : MovingTileWalls(*chunk))
+                        if (!b.Contains(now.position, world.radius())) world.walls.push_back(b);
         FlightModel::Goal goal{now.position.x + lookAhead, now.position.y - 4, now.position.y + 4, now.position.y - 6,
                                now.position.y + 6};
         // With no way through, the bird flies the plan that stays up longest.

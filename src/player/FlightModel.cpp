@@ -15,6 +15,8 @@ namespace soar {
 namespace Rules = FlightRules;
 
 bool FlightWorld::Blocked(Vec2 p) const {
+    for (const Box& b : walls)
+        if (b.Contains(p, radius_)) return true;
     for (Collider2D* c : physics_.OverlapCircleAll(p, radius_)) {
         if (c->isTrigger) continue;
         if (Rules::PassesThrough(c->object().layer)) continue;
@@ -96,7 +98,9 @@ std::vector<Steer> FlightModel::Plan(const FlightState& start, const Goal& goal,
                     c.path.push_back(a);
                     Vec2 p = c.state.position;
                     if (p.y < goal.floorY || p.y > goal.ceilingY) alive = false;
-                    if (alive && p.x >= goal.x) {
+                    if (alive && goal.reached) {
+                        if (goal.reached(c.state)) return c.path;
+                    } else if (alive && p.x >= goal.x) {
                         if (p.y >= goal.minY && p.y <= goal.maxY) return c.path;
                         alive = false;
                     }

@@ -34,9 +34,21 @@ struct FlightState {
 /// What the flight can touch: solid colliders and the tags of triggers at a point.
 class FlightWorld {
 public:
+    /// A box in world units that counts as solid although no collider fills it all.
+    struct Box {
+        Vec2 min, max;
+        bool Contains(Vec2 p, float margin = 0) const {
+            return p.x >= min.x - margin && p.x <= max.x + margin && p.y >= min.y - margin && p.y <= max.y + margin;
+        }
+    };
+
     explicit FlightWorld(Physics& physics, float radius = 0.05f) : physics_(physics), radius_(radius) {}
-    /// Whether the bird's circle at `p` touches a solid (not a trigger, not a bird).
+    /// Whether the bird's circle at `p` touches a solid (not a trigger, not a bird) or one of `walls`.
     bool Blocked(Vec2 p) const;
+    float radius() const { return radius_; }
+    /// Where moving tiles may be: the whole stretch each one sweeps, since the look-ahead cannot know
+    /// where along it the tile will be.
+    std::vector<Box> walls;
     /// The world's gravity, units per second squared.
     Vec2 gravity() const;
     std::vector<const Collider2D*> Triggers(Vec2 p) const;
@@ -55,6 +67,8 @@ public:
         float x;  // reach this x …
         float minY, maxY;  // … between these heights,
         float floorY, ceilingY;  // never leaving this band on the way
+        /// When set, the goal is reached when this holds instead of at x (a key's cell, a lock's range).
+        std::function<bool(const FlightState&)> reached = {};
     };
     /// How promising a position is (larger is better); by default, how far along the run it lies.
     using Progress = std::function<float(Vec2)>;
