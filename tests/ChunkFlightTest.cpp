@@ -12,6 +12,8 @@
 #include "level/LevelController.h"
 #include "level/TemplateLibrary.h"
 #include "level/TileMap.h"
+#include "objects/FlightHazards.h"
+#include "objects/TileLookup.h"
 #include "platform/Physics.h"
 #include "player/FlightModel.h"
 
@@ -42,54 +44,139 @@ struct Flight {
     int steps;
 };
 
-Flight Fly(Scene& scene, std::unique_ptr<Object> chunk, float velocityFactor) {
-    Object& c = scene.Adopt(std::move(chunk));
-    c.setPosition({0, 0, 0});
-    c.SetActive(true);
-    TileMap* map = c.GetBehaviour<TileMap>();
-    FlightState start;
-    start.position = map->entrancePosition;
-    start.heading = 0;
-    // Ramp time that gives this speed factor, so the model ramps as the real bird does.
-    start.flightTime = (velocityFactor - 1) / 0.2f * 80;
-    start.velocityFactor = velocityFactor;
-    // The flight stays inside the chunk's own rectangle of cells: nothing may slip over or under it.
-    float half = map->tileHeight / 2;
-    float bottom = map->tileHeight - half, top = map->height * map->tileHeight + half;
-    FlightModel::Goal goal{map->exitPosition.x, map->exitPosition.y - 0.48f, map->exitPosition.y + 0.48f, bottom, top};
-    FlightWorld world(scene.physics());
-    float length = map->exitPosition.x - map->entrancePosition.x + 0.16f;
-    int maxSteps = static_cast<int>(length / (1.46f * velocityFactor) / 0.02f * 4) + 150;
-    // Progress is the number of free cells still to cross to the exit, so switchbacks that lead
-    // away from the exit for a while are still followed.
-    int w = map->width, h = map->height;
-    auto cellOf = [&](Vec2 p) {
-        int c = static_cast<int>(std::lround(p.x / map->tileWidth));
-        int r = static_cast<int>(std::lround(h - p.y / map->tileHeight));
-        return std::pair{std::clamp(c, 0, w - 1), std::clamp(r, 0, h - 1)};
-    };
-    std::vector<int> dist(static_cast<std::size_t>(w * h), -1);
-    std::vector<std::pair<int, int>> queue{cellOf(map->exitPosition)};
-    dist[queue[0].second * w + queue[0].first] = 0;
-    for (std::size_t i = 0; i < queue.size(); ++i) {
-        auto [c, r] = queue[i];
-        for (auto [dc, dr] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-            int nc = c + dc, nr = r + dr;
-            if (nc < 0 || nr < 0 || nc >= w || nr >= h || dist[nr * w + nc] >= 0) continue;
-            if (world.Blocked({nc * map->tileWidth, (h - nr) * map->tileHeight})) continue;
-            dist[nr * w + nc] = dist[r * w + c] + 1;
-            queue.push_back({nc, nr});
+// One chunk laid at the origin, with what its objects ask of a flight: moving tiles are walls over
+// all they sweep, and a key's lock and gates are rock until the bird has brought the key to them.
+class ChunkCourse {
+public:
+    ChunkCourse(Scene& scene, std::unique_ptr<Object> chunk, float velocityFactor)
+        : scene_(scene), chunk_(scene.Adopt(std::move(chunk))), world_(scene.physics()) {
+        chunk_.setPosition({0, 0, 0});
+        chunk_.SetActive(true);
+        map_ = chunk_.GetBehaviour<TileMap>();
+        start_.position = map_->entrancePosition;
+        start_.heading = 0;
+        // Ramp time that gives this speed factor, so the model ramps as the real bird does.
+        start_.flightTime = (velocityFactor - 1) / 0.2f * 80;
+        start_.velocityFactor = velocityFactor;
+        speed_ = 1.46f * velocityFactor;
+        world_.walls = MovingTileWalls(chunk_);
+    }
+    ~ChunkCourse() {
+        chunk_.SetActive(false);
+        scene_.Destroy(chunk_);
+    }
+
+    /// Whether a flight of held inputs leads from the entrance to the exit; with keys, by way of the
+    /// keys it needs, each carried into its lock's range and waited for until its gates open.
+    Flight Fly() {
+        FlightState s = start_;
+        int steps = 0;
+        std::vector<KeyLink> keys = KeysOf(chunk_);
+        for (;;) {
+            const Vec2 exit = map_->exitPosition;
+            auto atExit = [&](int c, int r) { return Cell(c, r) == Cell(exit); };
+            if (LegUntil(s, nullptr, atExit, steps)) return {true, steps};
+            bool opened = false;
+            for (auto k = keys.begin(); k != keys.end() && !opened; ++k) {
+                if (!k->lock) continue;
+                FlightState at = s;
+                int used = steps;
+                const Vec2 key = k->key->position().xy(), lock = k->lock->position().xy();
+                // Inside the pick-up radius and the lock's range (0.32 and 1.6), with a little to spare.
+                auto near = [](Vec2 target, float radius) { return [=](Vec2 p) { return (p - target).Length() < radius; }; };
+                auto cellsNear = [&](Vec2 target, float radius) {
+                    return [=, this](int c, int r) { return (CellCentre(c, r) - target).Length() < radius; };
+                };
+                if (!Leg(at, near(key, 0.3f), cellsNear(key, 0.3f), used)) continue;
+                if (!Leg(at, near(lock, 1.5f), cellsNear(lock, 1.5f), used)) continue;
+                // The gates are still shut for a while: any way that stays up until they open.
+                const float until = at.flightTime + kGateOpeningSeconds;
+                auto waited = [&, until](const FlightState& f) { return f.flightTime >= until; };
+                if (!LegUntil(at, waited, atExit, used)) continue;
+                for (Object* o : k->opens) SetColliders(*o, false);
+                s = at;
+                steps = used;
+                keys.erase(k);
+                opened = true;
+            }
+            if (!opened) return {false, steps};
         }
     }
-    auto progress = [&](Vec2 p) {
-        auto [c, r] = cellOf(p);
-        int d = dist[r * w + c];
-        return d < 0 ? -1e6f : -static_cast<float>(d) + 0.01f * p.x;
-    };
-    auto plan = FlightModel::Plan(start, goal, world, maxSteps, 128, 3, progress);
-    c.SetActive(false);
-    scene.Destroy(c);
-    return {!plan.empty(), static_cast<int>(plan.size())};
+
+private:
+    std::pair<int, int> Cell(Vec2 p) const {
+        const int c = static_cast<int>(std::lround(p.x / map_->tileWidth));
+        const int r = static_cast<int>(std::lround(map_->height - p.y / map_->tileHeight));
+        return {std::clamp(c, 0, map_->width - 1), std::clamp(r, 0, map_->height - 1)};
+    }
+    std::pair<int, int> Cell(int c, int r) const { return {c, r}; }
+    Vec2 CellCentre(int c, int r) const { return {c * map_->tileWidth, (map_->height - r) * map_->tileHeight}; }
+
+    // Free cells still to cross to the nearest target cell, so that switchbacks that lead away from
+    // the target for a while are still followed; -1 where no way leads.
+    std::vector<int> Distances(const std::function<bool(int, int)>& target) const {
+        const int w = map_->width, h = map_->height;
+        std::vector<int> dist(static_cast<std::size_t>(w * h), -1);
+        std::vector<std::pair<int, int>> queue;
+        for (int r = 0; r < h; ++r)
+            for (int c = 0; c < w; ++c)
+                if (target(c, r) && !world_.Blocked(CellCentre(c, r))) {
+                    dist[r * w + c] = 0;
+                    queue.push_back({c, r});
+                }
+        for (std::size_t i = 0; i < queue.size(); ++i) {
+            auto [c, r] = queue[i];
+            for (auto [dc, dr] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                int nc = c + dc, nr = r + dr;
+                if (nc < 0 || nr < 0 || nc >= w || nr >= h || dist[nr * w + nc] >= 0) continue;
+                if (world_.Blocked(CellCentre(nc, nr))) continue;
+                dist[nr * w + nc] = dist[r * w + c] + 1;
+                queue.push_back({nc, nr});
+            }
+        }
+        return dist;
+    }
+
+    bool Leg(FlightState& s, const std::function<bool(Vec2)>& arrived, const std::function<bool(int, int)>& target,
+             int& steps) {
+        return LegUntil(s, [&](const FlightState& f) { return arrived(f.position); }, target, steps);
+    }
+
+    // Searches a way from `s` until `done` (without one: out at the exit); on success `s` is where it
+    // ends and `steps` has grown by its length.
+    bool LegUntil(FlightState& s, const std::function<bool(const FlightState&)>& done,
+                  const std::function<bool(int, int)>& target, int& steps) {
+        const std::vector<int> dist = Distances(target);
+        const int w = map_->width;
+        auto progress = [&](Vec2 p) {
+            auto [c, r] = Cell(p);
+            int d = dist[r * w + c];
+            return d < 0 ? -1e6f : -static_cast<float>(d) + 0.01f * p.x;
+        };
+        // The flight stays inside the chunk's own rectangle of cells: nothing may slip over or under it.
+        const float half = map_->tileHeight / 2;
+        const Vec2 exit = map_->exitPosition;
+        FlightModel::Goal goal{exit.x, exit.y - 0.48f, exit.y + 0.48f, map_->tileHeight - half,
+                               map_->height * map_->tileHeight + half, done};
+        const float length = exit.x - map_->entrancePosition.x + 0.16f;
+        const int maxSteps = static_cast<int>(length / speed_ / 0.02f * 4) + 150;
+        auto plan = FlightModel::Plan(s, goal, world_, maxSteps, 128, 3, progress);
+        if (plan.empty()) return false;
+        for (Steer a : plan) FlightModel::Step(s, a, &world_);
+        steps += static_cast<int>(plan.size());
+        return true;
+    }
+
+    Scene& scene_;
+    Object& chunk_;
+    TileMap* map_ = nullptr;
+    FlightWorld world_;
+    FlightState start_;
+    float speed_ = 1.46f;
+};
+
+Flight Fly(Scene& scene, std::unique_ptr<Object> chunk, float velocityFactor) {
+    return ChunkCourse(scene, std::move(chunk), velocityFactor).Fly();
 }
 
 TEST(ChunkFlight, EveryLibraryChunkIsFlyableAtBothEndsOfTheRamp) {
@@ -216,6 +303,98 @@ TEST(ChunkFlight, AnOpenCorridorIsFlown) {
     ASSERT_TRUE(BuildChunkDocument(*lib.level, xml, "open.xml", false, out, error)) << error;
     EXPECT_TRUE(Fly(lib.game.scene(), std::move(out[0]), 1.0f).ok);
 }
+
+// A corridor of 30 x 12 open cells, entrance and exit in row 6, with objects set into it.
+struct Corridor {
+    static constexpr int kW = 30, kH = 12;
+    std::vector<std::string> cells = std::vector<std::string>(kW * kH, "-");
+    std::string tiles;
+
+    Corridor() {
+        Set(0, 6, "entrance");
+        Set(kW - 1, 6, "exit");
+    }
+    Corridor& Set(int c, int r, const std::string& word) {
+        cells[static_cast<std::size_t>(r * kW + c)] = word;
+        return *this;
+    }
+    Corridor& Tile(const std::string& record) {
+        tiles += "<tile " + record + "/>";
+        return *this;
+    }
+    std::string Xml() const {
+        std::string layer;
+        for (const std::string& w : cells) layer += w + ",";
+        return "<chunks><level w=\"" + std::to_string(kW) + "\" h=\"" + std::to_string(kH) + "\" name=\"fixture\"><active>" +
+               layer + "</active><tiles>" + tiles + "</tiles></level></chunks>";
+    }
+};
+
+std::string CellText(int c, int r) { return "[" + std::to_string(c) + "," + std::to_string(r) + "]"; }
+
+// Column 15 shut from top to bottom by gates; their lock hangs from the top row of column 8, so that
+// the bird comes into its range well before the gates. A key at `keyColumn` opens them.
+Corridor GateWall(int keyColumn) {
+    Corridor k;
+    k.Set(8, 0, "lock");
+    std::string links = CellText(8, 0);
+    for (int r = 0; r < Corridor::kH; ++r) {
+        k.Set(15, r, "gate");
+        links += "&gt;" + CellText(15, r);
+    }
+    if (keyColumn >= 0) {
+        k.Set(keyColumn, 6, "key");
+        k.Tile("cell=\"" + CellText(keyColumn, 6) + "\" connection=\"" + links + "\"");
+    }
+    return k;
+}
+
+// A squash block at the top of column 15 whose track runs down to `lastRow`.
+Corridor SquashTrack(int lastRow) {
+    Corridor k;
+    k.Set(15, 0, "squash_block");
+    k.Tile("cell=\"[15,0]\" path=\"[15,0]&gt;" + CellText(15, lastRow) + "\"");
+    return k;
+}
+
+// A following tile on the bottom row of column 15 that slides up column 15 to `lastRow`.
+Corridor FollowingSpan(int lastRow) {
+    Corridor k;
+    k.Set(15, Corridor::kH - 1, "following_tile");
+    k.Tile("cell=\"" + CellText(15, Corridor::kH - 1) + "\" path=\"" + CellText(15, Corridor::kH - 1) + "&gt;" +
+           CellText(15, lastRow) + "\"");
+    return k;
+}
+
+struct ObjectCase {
+    const char* what;
+    std::function<Corridor()> chunk;
+    bool flyable;
+};
+
+void PrintTo(const ObjectCase& c, std::ostream* os) { *os << c.what; }
+
+class ChunkFlightWithObjects : public testing::TestWithParam<ObjectCase> {};
+
+TEST_P(ChunkFlightWithObjects, CountsObjectsAsTheyCanBeMet) {
+    const ObjectCase& c = GetParam();
+    Library lib;
+    std::vector<std::unique_ptr<Object>> out;
+    std::string error;
+    ASSERT_TRUE(BuildChunkDocument(*lib.level, c.chunk().Xml(), "fixture.xml", false, out, error)) << error;
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(Fly(lib.game.scene(), std::move(out[0]), 1.0f).ok, c.flyable) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, ChunkFlightWithObjects,
+    testing::Values(ObjectCase{"gates with no key", [] { return GateWall(-1); }, false},
+                    ObjectCase{"the key on the way to its gates", [] { return GateWall(2); }, true},
+                    ObjectCase{"the key behind its own gates", [] { return GateWall(22); }, false},
+                    ObjectCase{"a squash track across the whole corridor", [] { return SquashTrack(11); }, false},
+                    ObjectCase{"a squash track down to the middle", [] { return SquashTrack(5); }, true},
+                    ObjectCase{"a following tile's path across the corridor", [] { return FollowingSpan(0); }, false},
+                    ObjectCase{"a following tile's path up to the middle", [] { return FollowingSpan(7); }, true}));
 
 }  // namespace
 }  // namespace soar

@@ -8,6 +8,14 @@
 
 #include <nlohmann/json.hpp>
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
 #include "TestSupport.h"
 
 namespace soar {
@@ -121,6 +129,139 @@ TEST_F(ChunksCommand, ABrokenFileFailsWithItsMessage) {
     EXPECT_NE(missing.status, 0);
     EXPECT_NE(missing.out.find("none.xml"), std::string::npos) << missing.out;
 }
+
+// An 18 x 8 chunk: a key at [1,3] tied to its lock at [14,3] and three gates below it, and a following
+// tile at [3,7] whose route runs along the bottom row to [10,7].
+const char* kRecordsChunk = R"(<chunks><level w="18" h="8" name="keyed">
+  <active>-:55,key,-:12,lock,-:17,gate,-:17,gate,-:17,gate,-:6,following_tile,-:14</active>
+  <tiles><tile cell="[1,3]" connection="[14,6]&gt;[14,3]&gt;[14,4]&gt;[14,5]"/>
+    <tile cell="[3,7]" path="[3,7]&gt;[10,7]" speed="0.4"/></tiles>
+</level></chunks>)";
+
+TEST_F(ChunksCommand, JsonListsTheTileRecords) {
+    Result r = RunTool(File(kRecordsChunk) + " --json", false);
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto doc = nlohmann::json::parse(r.out, nullptr, false);
+    ASSERT_FALSE(doc.is_discarded()) << r.out;
+    const auto& tiles = doc["chunks"][0]["tiles"];
+    ASSERT_EQ(tiles.size(), 2u) << tiles;
+    EXPECT_EQ(tiles[0]["cell"], nlohmann::json::parse("[1,3]"));
+    EXPECT_EQ(tiles[0]["connection"], nlohmann::json::parse("[[14,6],[14,3],[14,4],[14,5]]"));
+    EXPECT_TRUE(tiles[0]["path"].empty());
+    EXPECT_TRUE(tiles[0]["speed"].is_null());
+    EXPECT_EQ(tiles[1]["cell"], nlohmann::json::parse("[3,7]"));
+    EXPECT_EQ(tiles[1]["path"], nlohmann::json::parse("[[3,7],[10,7]]"));
+    EXPECT_NEAR(tiles[1]["speed"].get<double>(), 0.4, 1e-6);
+    EXPECT_TRUE(tiles[1]["connection"].empty());
+    // A chunk without records says so with an empty list.
+    Result plain = RunTool(File(kChunk) + " --json", false);
+    auto other = nlohmann::json::parse(plain.out, nullptr, false);
+    ASSERT_FALSE(other.is_discarded()) << plain.out;
+    EXPECT_TRUE(other["chunks"][0]["tiles"].empty());
+}
+
+// The pixels of a PNG as (r, g, b) rows; empty when it does not read.
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgb;
+    explicit Picture(const std::filesystem::path& file) {
+        int n = 0;
+        if (unsigned char* p = stbi_load(file.string().c_str(), &w, &h, &n, 3)) {
+            rgb.assign(p, p + static_cast<std::size_t>(w) * h * 3);
+            stbi_image_free(p);
+        }
+    }
+    bool Is(int x, int y, int r, int g, int b) const {
+        const unsigned char* p = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
+        return p[0] == r && p[1] == g && p[2] == b;
+    }
+    int Count(int r, int g, int b) const {
+        int n = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) n += Is(x, y, r, g, b);
+        return n;
+    }
+};
+
+TEST_F(ChunksCommand, PngDrawsRoutesAndKeyLinksInToolColours) {
+    auto out = dir.path() / "png";
+    ASSERT_EQ(RunTool(File(kRecordsChunk) + " --png " + out.string(), false).status, 0);
+    Picture pic(out / "01_keyed.png");
+    ASSERT_EQ(pic.w, 18 * 16);
+    ASSERT_EQ(pic.h, 8 * 16);
+    // Cell [c,r] has its centre at pixel (16c + 8, 16r + 8); the lines are two pixels wide over it.
+    const int route[3] = {255, 0, 255}, link[3] = {255, 128, 0};
+    auto covered = [&](int x, int y, const int (&c)[3]) { return pic.Is(x, y, c[0], c[1], c[2]) || pic.Is(x, y - 1, c[0], c[1], c[2]); };
+    for (int x : {16 * 5, 16 * 6 + 8, 16 * 8}) EXPECT_TRUE(covered(x, 16 * 7 + 8, route)) << "the route at x " << x;
+    EXPECT_FALSE(covered(16 * 12, 16 * 7 + 8, route)) << "the route stops at its last cell";
+    // The key's arrow to its lock runs along row 3; the one to the lowest gate ends at [14,6].
+    for (int x : {16 * 4, 16 * 8, 16 * 12}) EXPECT_TRUE(covered(x, 16 * 3 + 8, link)) << "the link at x " << x;
+    EXPECT_TRUE(covered(16 * 14 + 6, 16 * 6 + 8, link) || covered(16 * 14 + 8, 16 * 6 + 8, link));
+    // An arrowhead is more than the line: it spreads across rows near the route's ends.
+    int head = 0;
+    for (int y = 16 * 7; y < 16 * 8; ++y) head += pic.Is(16 * 10 + 8 - 5, y, 255, 0, 255);
+    EXPECT_GE(head, 3) << "no arrowhead at the route's end";
+    // The art itself never uses these colours.
+    ASSERT_EQ(RunTool(File(kChunk) + " --png " + out.string(), false).status, 0);
+    Picture plain(out / "01_block.png");
+    EXPECT_EQ(plain.Count(255, 0, 255) + plain.Count(255, 128, 0), 0);
+}
+
+// A lane whose squash block, at [24,8], slams left along the bird's own row to [8,8].
+const char* kSquashLane = R"(<chunks><level w="30" h="17" name="squash_lane"><active>rock_0:60,-:180,entrance,-:23,squash_block,-:4,exit,-:180,rock_0:60</active>
+<difficulty>4</difficulty><tiles><tile cell="[24,8]" path="[24,8]&gt;[8,8]"/></tiles></level></chunks>)";
+
+TEST_F(ChunksCommand, TheBotKeepsClearOfASquashBlocksTrack) {
+    Result r = RunTool(File(kSquashLane) + " --survival 10 --seed 2 --json", false);
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto doc = nlohmann::json::parse(r.out, nullptr, false);
+    ASSERT_FALSE(doc.is_discarded()) << r.out;
+    const auto& c = doc["chunks"][0];
+    EXPECT_EQ(c["flights"], 10);
+    EXPECT_EQ(c["survived"], 10) << "crashes: " << c["crashes"];
+}
+
+TEST_F(ChunksCommand, SurvivalIsTheSameForASeedHoweverTheFlightsAreShared) {
+    // Two chunks: the squash lane and a plain one, flown in one process and in two.
+    std::string two = kSquashLane;
+    two.insert(two.rfind("</chunks>"),
+               R"(<level w="12" h="11" name="plain"><active>rock_0:12,-:48,entrance,-:10,exit,-:48,rock_0:12</active></level>)");
+    const std::string file = File(two);
+    Result one = RunTool(file + " --survival 4 --seed 9 --json", false);
+    Result shared = RunTool(file + " --survival 4 --seed 9 --json --jobs 2", false);
+    Result alone = RunTool(file + " --survival 4 --seed 9 --json --chunk plain", false);
+    ASSERT_EQ(one.status, 0) << one.out;
+    EXPECT_EQ(one.out, shared.out);
+    auto a = nlohmann::json::parse(one.out, nullptr, false), b = nlohmann::json::parse(alone.out, nullptr, false);
+    ASSERT_FALSE(a.is_discarded() || b.is_discarded()) << one.out << alone.out;
+    ASSERT_EQ(a["chunks"].size(), 2u);
+    ASSERT_EQ(b["chunks"].size(), 1u);
+    for (const char* k : {"flights", "survived", "lost", "crashes"}) EXPECT_EQ(a["chunks"][1][k], b["chunks"][0][k]) << k;
+}
+
+struct BadSurvival {
+    const char* args;
+    const char* says;
+};
+
+void PrintTo(const BadSurvival& c, std::ostream* os) { *os << c.args; }
+
+class ChunksSurvivalArguments : public ChunksCommand, public testing::WithParamInterface<BadSurvival> {};
+
+TEST_P(ChunksSurvivalArguments, AreRefusedWithAReason) {
+    Result r = RunTool(File(kSquashLane) + " " + GetParam().args, true);
+    EXPECT_NE(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(GetParam().says), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChunksSurvivalArguments,
+    testing::Values(BadSurvival{"--survival 0", "--survival takes a whole number from 1"},
+                    BadSurvival{"--survival ten", "not 'ten'"}, BadSurvival{"--survival -3", "not '-3'"},
+                    BadSurvival{"--survival 2 --jobs 0", "--jobs takes a whole number from 1 to 64"},
+                    BadSurvival{"--chunk squash_lane", "go with --survival"},
+                    BadSurvival{"--survival 2 --png out", "ask for one at a time"},
+                    BadSurvival{"--survival 1 --chunk nowhere", "no chunk named \"nowhere\""}));
 
 }  // namespace
 }  // namespace soar

@@ -1,6 +1,7 @@
 // Tile records in chunks and the level objects that read them, on the shipped templates and art.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "level/Tile.h"
 #include "level/TileMap.h"
 #include "level/TileRecords.h"
+#include "objects/FlightHazards.h"
 #include "objects/FollowingTileController.h"
 #include "objects/GateTileController.h"
 #include "objects/KeyController.h"
@@ -21,6 +23,7 @@
 #include "platform/Physics.h"
 #include "platform/Scene.h"
 #include "player/CameraController.h"
+#include "player/FlightRules.h"
 #include "player/PlayerController.h"
 
 namespace soar {
@@ -208,6 +211,40 @@ TEST_F(LevelObjects, KeyFliesToTheLockAndOpensNearestFirst) {
     Frames(60);
     for (Object* g : gates) EXPECT_FALSE(g->renderer()->enabled) << "an opened gate hides once its frames ran";
     EXPECT_EQ(key->audio->clip, Runtime::Get().resources().LoadClip("sfx/gate"));
+}
+
+// The flight check counts a key's gates as rock for kGateOpeningSeconds after the bird brings the key
+// within its lock's range. The real key, trailing a bird that flies in from any side at cruising or
+// boosted speed, must open them sooner.
+TEST_F(LevelObjects, GatesOpenWithinTheTimeTheFlightCheckAllows) {
+    float longest = 0;
+    for (float speed : {FlightRules::kFlyingVelocity, 3.2f})
+        for (Vec2 side : {Vec2{-1, 0}, Vec2{1, 0}, Vec2{0, 1}, Vec2{0, -1}}) {
+            game.reset();
+            test::ResetSingletons();
+            Open(kKeyChunk);
+            KeyController* key = On<KeyController>(1, 3);
+            ASSERT_NE(key, nullptr);
+            Object* lock = At(14, 3);
+            const Vec2 lockAt = lock->position().xy();
+            player->state = State::Flying;
+            PlaceBird(key->object().position().xy());
+            Frames(1);
+            ASSERT_TRUE(key->collected);
+            // From well out of range, straight at the lock, frame by frame, the key trailing.
+            Vec2 bird = lockAt + side * 3;
+            int inRange = -1, frame = 0;
+            while (lock->collider()->enabled() && frame < 600) {
+                bird = bird - side * (speed / 60);
+                PlaceBird(bird);
+                Frames(1);
+                ++frame;
+                if (inRange < 0 && (bird - lockAt).Length() < key->unlockDistance) inRange = frame;
+            }
+            ASSERT_LT(frame, 600) << "the gates never opened";
+            longest = std::max(longest, static_cast<float>(frame - inRange) / 60);
+        }
+    EXPECT_LE(longest, kGateOpeningSeconds) << "the longest wait for the gates was " << longest << " s";
 }
 
 TEST_F(LevelObjects, CrashWhileCarryingLosesTheKeyAndKeepsTheGatesShut) {
