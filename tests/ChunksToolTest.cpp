@@ -239,6 +239,27 @@ TEST_F(ChunksCommand, SurvivalIsTheSameForASeedHoweverTheFlightsAreShared) {
     for (const char* k : {"flights", "survived", "lost", "crashes"}) EXPECT_EQ(a["chunks"][1][k], b["chunks"][0][k]) << k;
 }
 
+// The shipped ratings follow the bot's survival: a run draws from 0-3 first and from 5-10 last, so each
+// band in that order must be survived less often than the one before.
+TEST_F(ChunksCommand, ShippedBandsAreSurvivedLessFromFirstToLast) {
+    Result r = RunTool(std::string(SOARLOOP_DATA_DIR) + "/levels/chunks/chunks.xml --survival 4 --seed 3 --jobs 2 --json",
+                       false);
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto doc = nlohmann::json::parse(r.out, nullptr, false);
+    ASSERT_FALSE(doc.is_discarded()) << r.out;
+    const auto& bands = doc["bands"];
+    ASSERT_EQ(bands.size(), 4u);
+    std::string table;
+    for (const auto& b : bands) table += " " + b["low"].dump() + "-" + b["high"].dump() + ": " + b["survival"].dump();
+    for (std::size_t i = 0; i < bands.size(); ++i) ASSERT_TRUE(bands[i]["survival"].is_number()) << "an empty band:" << table;
+    for (std::size_t i = 1; i < bands.size(); ++i)
+        EXPECT_LT(bands[i]["survival"].get<double>(), bands[i - 1]["survival"].get<double>()) << table;
+    // Nor may a gentle chunk down the bot in most of its flights, whatever its band's average.
+    for (const auto& c : doc["chunks"])
+        if (c["difficulty"].get<int>() <= 3)
+            EXPECT_GE(c["survived"].get<int>() * 2, c["flights"].get<int>()) << c["name"] << " is rated " << c["difficulty"];
+}
+
 struct BadSurvival {
     const char* args;
     const char* says;

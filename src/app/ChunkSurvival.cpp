@@ -252,12 +252,12 @@ void SuggestRatings(std::vector<ChunkSurvival>& chunks) {
     std::sort(ratings.begin(), ratings.end());
     std::vector<std::size_t> order(chunks.size());
     std::iota(order.begin(), order.end(), 0);
-    // Survival compared as whole flights over the same count, so that equal tallies are equal.
+    // Survival to the nearest tenth: finer than that, a few dozen flights tell chance apart from the
+    // chunk, and the designer's order stands.
+    auto tenths = [](const ChunkSurvival& c) { return std::lround(c.rate() * 10); };
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         const ChunkSurvival &x = chunks[a], &y = chunks[b];
-        const long sx = static_cast<long>(x.survived) * std::max(y.flights, 1);
-        const long sy = static_cast<long>(y.survived) * std::max(x.flights, 1);
-        if (sx != sy) return sx > sy;
+        if (tenths(x) != tenths(y)) return tenths(x) > tenths(y);
         return x.difficulty < y.difficulty;
     });
     for (std::size_t k = 0; k < order.size(); ++k) chunks[order[k]].suggested = ratings[k];

@@ -50,9 +50,9 @@ inline constexpr RatingBand kRatingBands[] = {{0, 3}, {3, 6}, {4, 7}, {5, 10}};
 bool FlyChunks(Runtime& runtime, const std::string& text, const std::string& file, const SurvivalOptions& options,
                std::vector<ChunkSurvival>& out, std::string& error);
 
-/// Ratings that follow survival: the chunks ranked from the most survived to the least (equal survival
-/// keeps the file's order of ratings) take the file's own ratings in rising order, so every rating, and
-/// so every band, keeps as many chunks as before.
+/// Ratings that follow survival: the chunks ranked from the most survived to the least, to the nearest
+/// tenth (within a tenth the file's ratings keep their order), take the file's own ratings in rising
+/// order, so every rating, and so every band, keeps as many chunks as before.
 void SuggestRatings(std::vector<ChunkSurvival>& chunks);
 
 /// Pooled survival of the chunks whose rating (`suggested` when asked) lies in the band; -1 for an empty band.
