@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Build the chunk library from the ASCII chunk sources.
 
-usage: build_chunks.py [--check] [--sizes] [--src DIR] [--out DIR]
+usage: build_chunks.py [--check] [--sizes] [--src DIR] [--out DIR] [--ratings FILE]
 
 Reads every tools/chunks/src/*.txt, checks it, prints a table of the chunks
 and writes data/levels/chunks/chunks.xml (the library) and
 data/levels/chunks/first.xml (the opening chunk). With --check nothing is
 written. With --sizes the decoration sizes known to the build are listed.
+With --ratings FILE (the JSON of `soarloop chunks FILE --survival N --json`)
+each source's difficulty: line is first set to the rating the bot's survival
+suggests; nothing else in the sources changes.
 The source format is described in tools/chunks/README.md.
 """
 import glob
@@ -647,6 +650,43 @@ def print_table(chunks):
     print('by difficulty: ' + ' '.join('%d:%d' % (d, hist[d]) for d in sorted(hist)))
 
 
+DIFFICULTY_LINE_RE = re.compile(r'^difficulty:[ \t]*\d+[ \t]*$', re.M)
+
+
+def apply_ratings(src, ratings_file):
+    """Sets each source's difficulty: line to the suggested rating; returns (changed, errors)."""
+    import json
+    try:
+        with open(ratings_file, encoding='utf-8') as f:
+            doc = json.load(f)
+        wanted = {c['name']: int(c['suggested']) for c in doc['chunks']}
+    except (OSError, ValueError, KeyError, TypeError) as e:
+        return [], ['%s: not a survival table (%s)' % (ratings_file, e)]
+    changed, errors = [], []
+    for path in sorted(glob.glob(os.path.join(src, '*.txt'))):
+        with open(path, encoding='utf-8') as f:
+            text = f.read()
+        name = re.search(r'^name:[ \t]*(\S+)', text, re.M)
+        if not name or name.group(1) not in wanted:
+            continue
+        rating = wanted.pop(name.group(1))
+        if not 0 <= rating <= 10:
+            errors.append('%s: rating %d is outside 0..10' % (name.group(1), rating))
+            continue
+        lines = DIFFICULTY_LINE_RE.findall(text)
+        if len(lines) != 1:
+            errors.append('%s: needs exactly one "difficulty: N" line to rate' % os.path.basename(path))
+            continue
+        new = DIFFICULTY_LINE_RE.sub('difficulty: %d' % rating, text)
+        if new != text:
+            with open(path, 'w', encoding='utf-8', newline='\n') as f:
+                f.write(new)
+            changed.append('%s: %s -> %d' % (name.group(1), lines[0].split(':')[1].strip(), rating))
+    for name in sorted(wanted):
+        errors.append('%s: rated in %s but no source has that name' % (name, ratings_file))
+    return changed, errors
+
+
 def main(argv):
     check_only = '--check' in argv
     src = os.path.join(HERE, 'src')
@@ -655,6 +695,14 @@ def main(argv):
         src = argv[argv.index('--src') + 1]
     if '--out' in argv:
         out = argv[argv.index('--out') + 1]
+    if '--ratings' in argv:
+        changed, errs = apply_ratings(src, argv[argv.index('--ratings') + 1])
+        for line in changed:
+            print('rated ' + line)
+        if errs:
+            for e in errs:
+                print('error: ' + e, file=sys.stderr)
+            return 1
     sprite_sizes = read_sprite_sizes()
     if '--sizes' in argv:
         for word in sorted(k for k, v in KIND_OF_WORD.items() if v in (GROUNDED, FREE)):
