@@ -40,6 +40,7 @@ std::unique_ptr<std::ofstream> g_trace;
 
 const char* kUsage = R"(usage: soarloop [options]
        soarloop chunks FILE [--png DIR] [--json] [--data DIR]
+       soarloop chunks FILE --survival N [--seed S] [--chunk NAME] [--jobs J] [--json] [--data DIR]
        soarloop ads-policy FILE [--session N] [--platform NAME] [--json]
        soarloop highscore submit NAME SCORE | list [MINRANK] | scramble TEXT | unscramble TEXT
 
