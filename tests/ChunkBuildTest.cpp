@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <string>
 
@@ -121,6 +123,52 @@ TEST(ChunkBuildRecords, NameTheDrawnCellsInTheGameAfterTheRockIsAdded) {
         named.push_back(line);
     }
     EXPECT_EQ(named, (std::vector<std::string>{"key lock gate", "lock", "gate", "switch"}));
+}
+
+std::string ReadAll(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// A survival table's suggestion goes into the sources' difficulty lines and the built XML, and nowhere
+// else; a table that names a chunk no source has changes nothing at all.
+TEST(ChunkBuildRatings, SetOnlyTheDifficultyLinesFromASurvivalTable) {
+    test::TempDir src, out;
+    const std::string corridor = Corridor({{12, 6}});
+    std::ofstream(src.path() / "corridor.txt") << corridor;
+    std::ofstream(src.path() / "first.txt") << Corridor({}, true);
+    // A second chunk, so that every band has one once the first is rated 3.
+    std::string other = Corridor({});
+    other.replace(other.find("corridor"), 8, "corridor_b").replace(other.find("difficulty: 2"), 13, "difficulty: 5");
+    std::ofstream(src.path() / "other.txt") << other;
+    const std::string build = "python3 " + std::string(SOARLOOP_DATA_DIR) + "/../tools/chunks/build_chunks.py --src " +
+                              src.path().string() + " --out " + out.path().string() + " --ratings ";
+    auto table = [&](const std::string& file, const std::string& rows) {
+        auto p = out.path() / file;
+        std::ofstream(p) << R"({"chunks": [)" << rows << "]}";
+        return p.string();
+    };
+    auto row = [](const std::string& name, int rating) {
+        return R"({"name": ")" + name + R"(", "difficulty": 2, "suggested": )" + std::to_string(rating) + "}";
+    };
+
+    // One row the sources do not know: nothing is rated, not even the row they do.
+    test::CommandResult bad = test::RunCommand(build + table("bad.json", row("corridor", 3) + "," + row("elsewhere", 7)));
+    EXPECT_NE(bad.status, 0) << bad.output;
+    EXPECT_NE(bad.output.find("elsewhere: rated in"), std::string::npos) << bad.output;
+    EXPECT_EQ(ReadAll(src.path() / "corridor.txt"), corridor);
+    EXPECT_FALSE(std::filesystem::exists(out.path() / "chunks.xml"));
+
+    test::CommandResult good = test::RunCommand(build + table("good.json", row("corridor", 3)));
+    ASSERT_EQ(good.status, 0) << good.output;
+    EXPECT_NE(good.output.find("rated corridor: 2 -> 3"), std::string::npos) << good.output;
+    std::string expected = corridor;
+    expected.replace(expected.find("difficulty: 2"), 13, "difficulty: 3");
+    EXPECT_EQ(ReadAll(src.path() / "corridor.txt"), expected);
+    EXPECT_EQ(ReadAll(src.path() / "other.txt"), other) << "a chunk the table does not rate keeps its rating";
+    const std::string xml = ReadAll(out.path() / "chunks.xml");
+    EXPECT_NE(xml.find(R"(name="corridor">)"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<difficulty>3</difficulty>"), std::string::npos) << xml;
 }
 
 }  // namespace

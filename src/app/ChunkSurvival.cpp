@@ -98,7 +98,7 @@ struct Flight {
 
 class Flyer {
 public:
-    Flyer(Runtime& runtime) : runtime_(runtime) {
+    explicit Flyer(Runtime& runtime) : runtime_(runtime) {
         runtime_.RegisterScene(kSceneName, [this](Scene& s) {
             BuildLevelScene(s);
             if (auto* level = s.FindBehaviour<LevelController>()) level->fixedRun = run_;

@@ -662,7 +662,7 @@ def apply_ratings(src, ratings_file):
         wanted = {c['name']: int(c['suggested']) for c in doc['chunks']}
     except (OSError, ValueError, KeyError, TypeError) as e:
         return [], ['%s: not a survival table (%s)' % (ratings_file, e)]
-    changed, errors = [], []
+    changed, errors, writes = [], [], []
     for path in sorted(glob.glob(os.path.join(src, '*.txt'))):
         with open(path, encoding='utf-8') as f:
             text = f.read()
@@ -679,11 +679,16 @@ def apply_ratings(src, ratings_file):
             continue
         new = DIFFICULTY_LINE_RE.sub('difficulty: %d' % rating, text)
         if new != text:
-            with open(path, 'w', encoding='utf-8', newline='\n') as f:
-                f.write(new)
+            writes.append((path, new))
             changed.append('%s: %s -> %d' % (name.group(1), lines[0].split(':')[1].strip(), rating))
     for name in sorted(wanted):
         errors.append('%s: rated in %s but no source has that name' % (name, ratings_file))
+    # All or nothing: a table that does not fit the sources leaves every source as it was.
+    if errors:
+        return [], errors
+    for path, new in writes:
+        with open(path, 'w', encoding='utf-8', newline='\n') as f:
+            f.write(new)
     return changed, errors
 
 
