@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -219,6 +220,40 @@ TEST_F(ChunksCommand, TheBotKeepsClearOfASquashBlocksTrack) {
     const auto& c = doc["chunks"][0];
     EXPECT_EQ(c["flights"], 10);
     EXPECT_EQ(c["survived"], 10) << "crashes: " << c["crashes"];
+}
+
+// A lane of 30 x 17 cells, rock on the two rows above and below, shut at column 20 by gates from
+// row 2 to row 14. Their lock hangs from row 2 of column 3; their key lies off the bird's line, low
+// at [4,12].
+std::string KeyLane() {
+    constexpr int w = 30, h = 17;
+    std::vector<std::string> cells(w * h, "-");
+    auto at = [&](int c, int r) -> std::string& { return cells[static_cast<std::size_t>(r * w + c)]; };
+    for (int c = 0; c < w; ++c)
+        for (int r : {0, 1, h - 2, h - 1}) at(c, r) = "rock_0";
+    at(0, 8) = "entrance";
+    at(w - 1, 8) = "exit";
+    at(3, 2) = "lock";
+    at(4, 12) = "key";
+    std::string links = "[3,2]";
+    for (int r = 2; r < h - 2; ++r) {
+        at(20, r) = "gate";
+        links += "&gt;[20," + std::to_string(r) + "]";
+    }
+    std::string layer;
+    for (const auto& word : cells) layer += word + ",";
+    return R"(<chunks><level w="30" h="17" name="key_lane"><active>)" + layer +
+           R"(</active><tiles><tile cell="[4,12]" connection=")" + links + R"("/></tiles></level></chunks>)";
+}
+
+TEST_F(ChunksCommand, TheBotFetchesAKeyOffItsLineAndFliesThroughTheGatesItOpens) {
+    Result r = RunTool(File(KeyLane()) + " --survival 10 --seed 1 --json", false);
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto doc = nlohmann::json::parse(r.out, nullptr, false);
+    ASSERT_FALSE(doc.is_discarded()) << r.out;
+    const auto& c = doc["chunks"][0];
+    // A bot that left the key lying came through 2 of these 10 flights, by picking it up in passing.
+    EXPECT_GE(c["survived"].get<int>(), 9) << "crashes: " << c["crashes"];
 }
 
 TEST_F(ChunksCommand, SurvivalIsTheSameForASeedHoweverTheFlightsAreShared) {

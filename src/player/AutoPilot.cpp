@@ -4,6 +4,7 @@
 
 #include "level/LevelController.h"
 #include "objects/FlightHazards.h"
+#include "objects/KeyController.h"
 #include "platform/Runtime.h"
 #include "player/PlayerController.h"
 #include "screens/EndingController.h"
@@ -46,17 +47,32 @@ void AutoPilot::FixedUpdate() {
         sincePlan_ = 0;
         FlightState now = Observe(*player);
         FlightWorld world(object().scene()->physics());
-        // Closed gates are in the physics already; moving tiles are walls over all they sweep. A stretch
-        // the bird is already inside is left out, so the plan can still lead out of it.
-        if (LevelController* level = player->level)
-            for (const Object* chunk : level->chunks)
-                if (chunk && chunk->activeSelf())
-                    for (const FlightWorld::Box& b : MovingTileWalls(*chunk))
-                        if (!b.Contains(now.position, world.radius())) world.walls.push_back(b);
         FlightModel::Goal goal{now.position.x + lookAhead, now.position.y - 4, now.position.y + 4, now.position.y - 6,
                                now.position.y + 6};
+        FlightModel::Progress progress;
+        // Closed gates are in the physics already; moving tiles are walls over all they sweep. A stretch
+        // the bird is already inside is left out, so the plan can still lead out of it.
+        float nearestKey = keyReach;
+        if (LevelController* level = player->level)
+            for (const Object* chunk : level->chunks) {
+                if (!chunk || !chunk->activeSelf()) continue;
+                for (const FlightWorld::Box& b : MovingTileWalls(*chunk))
+                    if (!b.Contains(now.position, world.radius())) world.walls.push_back(b);
+                // A key that still waits ahead of the bird, with gates to open, is worth the detour.
+                for (const KeyLink& k : KeysOf(*chunk)) {
+                    const auto* key = k.key->GetBehaviour<KeyController>();
+                    const Vec2 at = k.key->position().xy();
+                    const float d = (at - now.position).Length();
+                    if (!k.lock || !key || key->collected || d >= nearestKey || at.x < now.position.x - 0.3f) continue;
+                    nearestKey = d;
+                    goal.reached = [at, r = key->distanceToPlayerThreshold](const FlightState& f) {
+                        return (f.position - at).Length() < r;
+                    };
+                    progress = [at](Vec2 p) { return -(p - at).Length(); };
+                }
+            }
         // With no way through, the bird flies the plan that stays up longest.
-        auto found = FlightModel::Plan(now, goal, world, horizonSteps, beamWidth, 3, {}, true);
+        auto found = FlightModel::Plan(now, goal, world, horizonSteps, beamWidth, 3, progress, true);
         if (!found.empty()) {
             plan_ = std::move(found);
             cursor_ = 0;

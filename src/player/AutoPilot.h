@@ -19,6 +19,8 @@ public:
     float lookAhead = 1.4f;
     int horizonSteps = 90;
     int beamWidth = 24;
+    /// World units: a key that waits this near the bird is fetched before the way on.
+    float keyReach = 2;
 
     void FixedUpdate() override;
     /// The flight model's view of the player's state now.
