@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <iterator>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "TestSupport.h"
@@ -153,7 +153,8 @@ TEST(ChunkBuildRatings, SetOnlyTheDifficultyLinesFromASurvivalTable) {
     };
 
     // One row the sources do not know: nothing is rated, not even the row they do.
-    test::CommandResult bad = test::RunCommand(build + table("bad.json", row("corridor", 3) + "," + row("elsewhere", 7)));
+    test::CommandResult bad =
+        test::RunCommand(build + table("bad.json", row("corridor", 3) + "," + row("elsewhere", 7)));
     EXPECT_NE(bad.status, 0) << bad.output;
     EXPECT_NE(bad.output.find("elsewhere: rated in"), std::string::npos) << bad.output;
     EXPECT_EQ(ReadAll(src.path() / "corridor.txt"), corridor);

@@ -83,7 +83,9 @@ public:
                 int used = steps;
                 const Vec2 key = k->key->position().xy(), lock = k->lock->position().xy();
                 // Inside the pick-up radius and the lock's range (0.32 and 1.6), with a little to spare.
-                auto near = [](Vec2 target, float radius) { return [=](Vec2 p) { return (p - target).Length() < radius; }; };
+                auto near = [](Vec2 target, float radius) {
+                    return [=](Vec2 p) { return (p - target).Length() < radius; };
+                };
                 auto cellsNear = [&](Vec2 target, float radius) {
                     return [=, this](int c, int r) { return (CellCentre(c, r) - target).Length() < radius; };
                 };
@@ -139,7 +141,8 @@ private:
 
     bool Leg(FlightState& s, const std::function<bool(Vec2)>& arrived, const std::function<bool(int, int)>& target,
              int& steps) {
-        return LegUntil(s, [&](const FlightState& f) { return arrived(f.position); }, target, steps);
+        return LegUntil(
+            s, [&](const FlightState& f) { return arrived(f.position); }, target, steps);
     }
 
     // Searches a way from `s` until `done` (without one: out at the exit); on success `s` is where it
@@ -156,8 +159,9 @@ private:
         // The flight stays inside the chunk's own rectangle of cells: nothing may slip over or under it.
         const float half = map_->tileHeight / 2;
         const Vec2 exit = map_->exitPosition;
-        FlightModel::Goal goal{exit.x, exit.y - 0.48f, exit.y + 0.48f, map_->tileHeight - half,
-                               map_->height * map_->tileHeight + half, done};
+        FlightModel::Goal goal{
+            exit.x, exit.y - 0.48f, exit.y + 0.48f, map_->tileHeight - half, map_->height * map_->tileHeight + half,
+            done};
         const float length = exit.x - map_->entrancePosition.x + 0.16f;
         const int maxSteps = static_cast<int>(length / speed_ / 0.02f * 4) + 150;
         auto plan = FlightModel::Plan(s, goal, world_, maxSteps, 128, 3, progress);
@@ -325,8 +329,8 @@ struct Corridor {
     std::string Xml() const {
         std::string layer;
         for (const std::string& w : cells) layer += w + ",";
-        return "<chunks><level w=\"" + std::to_string(kW) + "\" h=\"" + std::to_string(kH) + "\" name=\"fixture\"><active>" +
-               layer + "</active><tiles>" + tiles + "</tiles></level></chunks>";
+        return "<chunks><level w=\"" + std::to_string(kW) + "\" h=\"" + std::to_string(kH) +
+               "\" name=\"fixture\"><active>" + layer + "</active><tiles>" + tiles + "</tiles></level></chunks>";
     }
 };
 

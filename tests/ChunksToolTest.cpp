@@ -192,7 +192,9 @@ TEST_F(ChunksCommand, PngDrawsRoutesAndKeyLinksInToolColours) {
     ASSERT_EQ(pic.h, 8 * 16);
     // Cell [c,r] has its centre at pixel (16c + 8, 16r + 8); the lines are two pixels wide over it.
     const int route[3] = {255, 0, 255}, link[3] = {255, 128, 0};
-    auto covered = [&](int x, int y, const int (&c)[3]) { return pic.Is(x, y, c[0], c[1], c[2]) || pic.Is(x, y - 1, c[0], c[1], c[2]); };
+    auto covered = [&](int x, int y, const int(&c)[3]) {
+        return pic.Is(x, y, c[0], c[1], c[2]) || pic.Is(x, y - 1, c[0], c[1], c[2]);
+    };
     for (int x : {16 * 5, 16 * 6 + 8, 16 * 8}) EXPECT_TRUE(covered(x, 16 * 7 + 8, route)) << "the route at x " << x;
     EXPECT_FALSE(covered(16 * 12, 16 * 7 + 8, route)) << "the route stops at its last cell";
     // The key's arrow to its lock runs along row 3; the one to the lowest gate ends at [14,6].
@@ -209,7 +211,8 @@ TEST_F(ChunksCommand, PngDrawsRoutesAndKeyLinksInToolColours) {
 }
 
 // A lane whose squash block, at [24,8], slams left along the bird's own row to [8,8].
-const char* kSquashLane = R"(<chunks><level w="30" h="17" name="squash_lane"><active>rock_0:60,-:180,entrance,-:23,squash_block,-:4,exit,-:180,rock_0:60</active>
+const char* kSquashLane =
+    R"(<chunks><level w="30" h="17" name="squash_lane"><active>rock_0:60,-:180,entrance,-:23,squash_block,-:4,exit,-:180,rock_0:60</active>
 <difficulty>4</difficulty><tiles><tile cell="[24,8]" path="[24,8]&gt;[8,8]"/></tiles></level></chunks>)";
 
 TEST_F(ChunksCommand, TheBotKeepsClearOfASquashBlocksTrack) {
@@ -259,8 +262,9 @@ TEST_F(ChunksCommand, TheBotFetchesAKeyOffItsLineAndFliesThroughTheGatesItOpens)
 TEST_F(ChunksCommand, SurvivalIsTheSameForASeedHoweverTheFlightsAreShared) {
     // Two chunks: the squash lane and a plain one, flown in one process and in two.
     std::string two = kSquashLane;
-    two.insert(two.rfind("</chunks>"),
-               R"(<level w="12" h="11" name="plain"><active>rock_0:12,-:48,entrance,-:10,exit,-:48,rock_0:12</active></level>)");
+    two.insert(
+        two.rfind("</chunks>"),
+        R"(<level w="12" h="11" name="plain"><active>rock_0:12,-:48,entrance,-:10,exit,-:48,rock_0:12</active></level>)");
     const std::string file = File(two);
     Result one = RunTool(file + " --survival 4 --seed 9 --json", false);
     Result shared = RunTool(file + " --survival 4 --seed 9 --json --jobs 2", false);
@@ -271,14 +275,15 @@ TEST_F(ChunksCommand, SurvivalIsTheSameForASeedHoweverTheFlightsAreShared) {
     ASSERT_FALSE(a.is_discarded() || b.is_discarded()) << one.out << alone.out;
     ASSERT_EQ(a["chunks"].size(), 2u);
     ASSERT_EQ(b["chunks"].size(), 1u);
-    for (const char* k : {"flights", "survived", "lost", "crashes"}) EXPECT_EQ(a["chunks"][1][k], b["chunks"][0][k]) << k;
+    for (const char* k : {"flights", "survived", "lost", "crashes"})
+        EXPECT_EQ(a["chunks"][1][k], b["chunks"][0][k]) << k;
 }
 
 // The shipped ratings follow the bot's survival: a run draws from 0-3 first and from 5-10 last, so each
 // band in that order must be survived less often than the one before.
 TEST_F(ChunksCommand, ShippedBandsAreSurvivedLessFromFirstToLast) {
-    Result r = RunTool(std::string(SOARLOOP_DATA_DIR) + "/levels/chunks/chunks.xml --survival 4 --seed 3 --jobs 2 --json",
-                       false);
+    Result r = RunTool(
+        std::string(SOARLOOP_DATA_DIR) + "/levels/chunks/chunks.xml --survival 4 --seed 3 --jobs 2 --json", false);
     ASSERT_EQ(r.status, 0) << r.out;
     auto doc = nlohmann::json::parse(r.out, nullptr, false);
     ASSERT_FALSE(doc.is_discarded()) << r.out;
@@ -286,13 +291,15 @@ TEST_F(ChunksCommand, ShippedBandsAreSurvivedLessFromFirstToLast) {
     ASSERT_EQ(bands.size(), 4u);
     std::string table;
     for (const auto& b : bands) table += " " + b["low"].dump() + "-" + b["high"].dump() + ": " + b["survival"].dump();
-    for (std::size_t i = 0; i < bands.size(); ++i) ASSERT_TRUE(bands[i]["survival"].is_number()) << "an empty band:" << table;
+    for (std::size_t i = 0; i < bands.size(); ++i)
+        ASSERT_TRUE(bands[i]["survival"].is_number()) << "an empty band:" << table;
     for (std::size_t i = 1; i < bands.size(); ++i)
         EXPECT_LT(bands[i]["survival"].get<double>(), bands[i - 1]["survival"].get<double>()) << table;
     // Nor may a gentle chunk down the bot in most of its flights, whatever its band's average.
     for (const auto& c : doc["chunks"])
         if (c["difficulty"].get<int>() <= 3)
-            EXPECT_GE(c["survived"].get<int>() * 2, c["flights"].get<int>()) << c["name"] << " is rated " << c["difficulty"];
+            EXPECT_GE(c["survived"].get<int>() * 2, c["flights"].get<int>())
+                << c["name"] << " is rated " << c["difficulty"];
 }
 
 struct BadSurvival {

@@ -454,7 +454,8 @@ void PrintChunk(const Built& b, const std::vector<std::string>& lines) {
             std::cout << "  connection ";
             bool first = true;
             for (const Handle<Tile>& c : t->connection)
-                if (const Tile* other = c.get()) std::cout << (std::exchange(first, false) ? "" : ">") << cell(CellOf(m, other->cell));
+                if (const Tile* other = c.get())
+                    std::cout << (std::exchange(first, false) ? "" : ">") << cell(CellOf(m, other->cell));
         }
         std::cout << "\n";
     }
@@ -493,7 +494,7 @@ nlohmann::json ChunkJson(const Object& chunk) {
 
 // Tool colours, far from the four shades: routes in magenta, a key's links in orange.
 constexpr std::uint32_t kRouteColour = 0xffff00ffu;  // (255, 0, 255)
-constexpr std::uint32_t kLinkColour = 0xff0080ffu;   // (255, 128, 0)
+constexpr std::uint32_t kLinkColour = 0xff0080ffu;  // (255, 128, 0)
 
 void DrawRecords(Canvas& canvas, const TileMap& m) {
     for (const Tile* t : WrittenRecords(m)) {
@@ -557,7 +558,8 @@ bool SurvivalFromJson(const nlohmann::json& j, ChunkSurvival& c) {
         c.survived = j.at("survived").get<int>();
         c.lost = j.at("lost").get<int>();
         for (const auto& k : j.at("crashes"))
-            c.crashes.push_back({{k.at("cell").at(0).get<int>(), k.at("cell").at(1).get<int>()}, k.at("flights").get<int>()});
+            c.crashes.push_back(
+                {{k.at("cell").at(0).get<int>(), k.at("cell").at(1).get<int>()}, k.at("flights").get<int>()});
         return true;
     } catch (const nlohmann::json::exception&) {
         return false;
@@ -673,8 +675,8 @@ void PrintSurvival(const std::vector<ChunkSurvival>& chunks, double seconds, int
                 cells += " ...";
                 break;
             }
-            cells += (cells.empty() ? "" : " ") + ("[" + std::to_string(cell.first) + "," + std::to_string(cell.second) +
-                                                   "]x" + std::to_string(n));
+            cells += (cells.empty() ? "" : " ") +
+                     ("[" + std::to_string(cell.first) + "," + std::to_string(cell.second) + "]x" + std::to_string(n));
         }
         if (c.lost > 0) cells += (cells.empty() ? "" : " ") + ("lost x" + std::to_string(c.lost));
         std::printf("%-22s %6d %7d %8s %9d  %s\n", c.name.c_str(), c.difficulty, c.flights, Percent(c.rate()).c_str(),
@@ -682,9 +684,11 @@ void PrintSurvival(const std::vector<ChunkSurvival>& chunks, double seconds, int
         flights += c.flights;
     }
     std::printf("\nsurvival by band    ");
-    for (const RatingBand& b : kRatingBands) std::printf("  %d-%d: %5s", b.low, b.high, Percent(BandSurvival(chunks, b, false)).c_str());
+    for (const RatingBand& b : kRatingBands)
+        std::printf("  %d-%d: %5s", b.low, b.high, Percent(BandSurvival(chunks, b, false)).c_str());
     std::printf("\nwith the suggestion ");
-    for (const RatingBand& b : kRatingBands) std::printf("  %d-%d: %5s", b.low, b.high, Percent(BandSurvival(chunks, b, true)).c_str());
+    for (const RatingBand& b : kRatingBands)
+        std::printf("  %d-%d: %5s", b.low, b.high, Percent(BandSurvival(chunks, b, true)).c_str());
     std::printf("\n%d flights in %.1f s (%d process%s)\n", flights, seconds, jobs, jobs == 1 ? "" : "es");
 }
 
@@ -711,8 +715,9 @@ int SurvivalMain(const ToolOptions& o, const std::string& text, const std::files
                          {"high", b.high},
                          {"survival", rate(BandSurvival(chunks, b, false))},
                          {"suggestedSurvival", rate(BandSurvival(chunks, b, true))}});
-    std::cout << nlohmann::json{{"seed", o.seed}, {"flightsPerChunk", o.survival}, {"chunks", list}, {"bands", bands}}.dump()
-              << "\n";
+    std::cout
+        << nlohmann::json{{"seed", o.seed}, {"flightsPerChunk", o.survival}, {"chunks", list}, {"bands", bands}}.dump()
+        << "\n";
     return 0;
 }
 
