@@ -132,24 +132,28 @@ TEST_F(LevelStreaming, ChoiceDrawsEveryCandidateOfTheBandAndNothingElse) {
     }
 }
 
-TEST_F(LevelStreaming, EachChoiceIsOneWholeNumberDrawnFromTheSharedGenerator) {
+// The level draws from a generator of its own, seeded with the level's seed: the shared generator's
+// draws in between (effects, doves, at whatever frame rate) leave the run's chunks as they are.
+TEST_F(LevelStreaming, EachChoiceIsOneWholeNumberDrawnFromTheLevelsOwnGenerator) {
     for (int d : {0, 3, 4, 5, 7, 10}) LibraryChunk(d);
     // Candidates of each band in library order.
     const std::vector<std::vector<std::string>> bands = {
         {"d0", "d3"}, {"d3", "d4", "d5"}, {"d4", "d5", "d7"}, {"d5", "d7", "d10"}};
     auto band = [](int i) { return i <= 5 ? 0 : i <= 9 ? 1 : i <= 12 ? 2 : 3; };
     std::vector<std::string> expected, drawn;
-    Random::Seed(11);
+    RandomStream reference(11);
     for (int i = 0; i < 40; ++i) {
         const auto& c = bands[band(i)];
-        expected.push_back(c[static_cast<std::size_t>(Random::Range(0, static_cast<int>(c.size())))]);
+        expected.push_back(c[static_cast<std::size_t>(reference.Range(0, static_cast<int>(c.size())))]);
     }
-    Random::Seed(11);
+    level->levelRandom.Seed(11);
+    Random::Seed(3);
     for (int i = 0; i < 40; ++i) {
         std::string error;
         Object* c = level->GetChunkForIndex(i, error);
         ASSERT_TRUE(c) << error;
         drawn.push_back(c->name);
+        for (int k = 0; k <= i % 3; ++k) Random::Value();
     }
     EXPECT_EQ(drawn, expected);
 }

@@ -238,10 +238,11 @@ TEST(TitleDropDown, OpensBelowTheTabActsOnlyWhileOpenAndFoldsAway) {
     m.Open("TitleScreen");
     auto* title = m.Find<TitleScreenController>();
     m.Revealed(title->transition);
-    ASSERT_EQ(title->dropDownItems.size(), 3u);
+    ASSERT_EQ(title->dropDownItems.size(), 4u);
     EXPECT_EQ(title->dropDownItems[0].type, TitleScreenController::DropDownItemType::GameCenter);
     EXPECT_EQ(title->dropDownItems[1].type, TitleScreenController::DropDownItemType::Achievements);
     EXPECT_EQ(title->dropDownItems[2].type, TitleScreenController::DropDownItemType::MoreQuenlix);
+    EXPECT_EQ(title->dropDownItems[3].type, TitleScreenController::DropDownItemType::Daily);
     for (auto& item : title->dropDownItems) EXPECT_FALSE(Drawn(item.gameObject)) << "closed at start";
 
     m.Click(title->dropdown, 30);

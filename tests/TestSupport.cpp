@@ -31,6 +31,8 @@ void ResetSingletons() {
     // The services, and every class-wide flag of the facade over them.
     Services::Reset();
     Random::Seed(kTestSeed);
+    // What start-up hands down: no bot, no trace, no replay, no daily flight.
+    Launch::instance = Launch{};
 }
 
 namespace {

@@ -12,7 +12,10 @@
 #include "app/AdsPolicyTool.h"
 #include "app/ChunksTool.h"
 #include "app/HighScoreTool.h"
+#include "app/ReplayTool.h"
+#include "core/DailyFlight.h"
 #include "core/Launch.h"
+#include "core/Recording.h"
 #include "platform/Http.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
@@ -43,6 +46,7 @@ const char* kUsage = R"(usage: soarloop [options]
        soarloop chunks FILE --survival N [--seed S] [--chunk NAME] [--jobs J] [--json] [--data DIR]
        soarloop ads-policy FILE [--session N] [--platform NAME] [--json]
        soarloop highscore submit NAME SCORE | list [MINRANK] | scramble TEXT | unscramble TEXT
+       soarloop replay FILE [--verify] [--info] [--max-steps N] [--headless] [--trace F] [--screenshot F[@N]]
 
 Soarloop: a bird flies in its sleep; guide it with left and right.
 
@@ -67,6 +71,7 @@ options:
   --trace FILE           one JSON line per physics step of the level
   --autoplay             a bot flies the bird
   --frame-times          print frame time percentiles at exit
+  --daily [YYYY-MM-DD]   fly the daily flight of a UTC day (default: today)
 )";
 
 bool ToLong(const std::string& s, long& out) {
@@ -111,6 +116,15 @@ bool App::ParseOptions(const std::vector<std::string>& args, LaunchOptions& o, s
         else if (a == "--no-audio") o.audio = false;
         else if (a == "--autoplay") o.autoplay = true;
         else if (a == "--frame-times") o.frameTimes = true;
+        else if (a == "--daily") {
+            o.dailyDate = DailyFlight::Today();
+            if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
+                v = args[++i];
+                if (!DailyFlight::IsDate(v))
+                    return error = "--daily needs a day written YYYY-MM-DD, not '" + v + "'", false;
+                o.dailyDate = v;
+            }
+        }
         else if (a == "--frames") {
             if (!value(v)) return false;
             if (!ToLong(v, o.frames) || o.frames <= 0)
@@ -260,6 +274,8 @@ int App::Main(int argc, char** argv) {
         return AdsPolicyMain(std::vector<std::string>(args.begin() + 1, args.end()));
     if (!args.empty() && args[0] == "highscore")
         return HighScoreTool::Main(std::vector<std::string>(args.begin() + 1, args.end()), argv[0], &App::FindDataDir);
+    if (!args.empty() && args[0] == "replay")
+        return ReplayTool::Main(std::vector<std::string>(args.begin() + 1, args.end()), argc > 0 ? argv[0] : nullptr);
     for (auto& a : args) {
         if (a == "--help" || a == "-h") {
             std::cout << kUsage;
@@ -280,7 +296,12 @@ int App::Main(int argc, char** argv) {
         std::cerr << "soarloop: --headless needs --frames N or an --input script that quits\n";
         return 2;
     }
-    auto data = FindDataDir(o.dataDir, argc > 0 ? argv[0] : nullptr, error);
+    return Play(o, argc > 0 ? argv[0] : nullptr);
+}
+
+int App::Play(const LaunchOptions& o, const char* argv0) {
+    std::string error;
+    auto data = FindDataDir(o.dataDir, argv0, error);
     if (!data) {
         std::cerr << "soarloop: " << error << "\n";
         return 1;
@@ -293,7 +314,7 @@ int App::Main(int argc, char** argv) {
             return 2;
         }
         // Without a quit a headless run would never end.
-        if (o.headless && o.frames <= 0 && !script->quits()) {
+        if (o.headless && o.frames <= 0 && !script->quits() && !Launch::instance.replay) {
             std::cerr << "soarloop: --headless needs --frames N or an --input script that quits; "
                       << o.inputScript.string() << " has no quit\n";
             return 2;
@@ -306,6 +327,9 @@ int App::Main(int argc, char** argv) {
             return 2;
         }
     Launch::instance.autoplay = o.autoplay;
+    Launch::instance.dailyDate = o.dailyDate;
+    Launch::instance.dataDigest = Recording::DataDigest(*data, error);
+    if (Launch::instance.dataDigest.empty()) Log::Write("Run recordings: " + error);
     if (!o.traceFile.empty()) {
         g_trace = std::make_unique<std::ofstream>(o.traceFile, std::ios::trunc);
         if (!*g_trace) {
@@ -337,7 +361,8 @@ int App::Main(int argc, char** argv) {
             std::cerr << "soarloop: " << error << "\n";
             return 1;
         }
-        std::string first = o.scene.empty() ? SceneNames::Intro : o.scene;
+        // A daily flight asked for on the command line is flown at once.
+        std::string first = !o.scene.empty() ? o.scene : !o.dailyDate.empty() ? SceneNames::Level : SceneNames::Intro;
         if (!runtime.HasScene(first)) {
             std::cerr << "soarloop: no scene named '" << first << "'\n";
             return 2;

@@ -32,6 +32,8 @@ struct LaunchOptions {
     std::filesystem::path traceFile;
     bool autoplay = false;
     bool frameTimes = false;
+    /// The day of a daily flight to open (--daily); empty for none.
+    std::string dailyDate;
 };
 
 class App {
@@ -43,6 +45,8 @@ public:
     /// The data folder: the option, $SOARLOOP_DATA, beside the binary, or the source tree's.
     static std::optional<std::filesystem::path> FindDataDir(const std::filesystem::path& given, const char* argv0,
                                                             std::string& error);
+    /// Runs the game with parsed and checked options; returns the exit status.
+    static int Play(const LaunchOptions& options, const char* argv0);
     /// Sets up everything a scene needs on `runtime` (what the behaviours read of the options, settings,
     /// sprites, scenes); false with `error`.
     static bool Prepare(Runtime& runtime, const LaunchOptions& options, std::string& error);

@@ -1,6 +1,10 @@
 #include "core/GameController.h"
 
 #include <algorithm>
+#include <vector>
+
+#include "core/DailyFlight.h"
+#include "core/Launch.h"
 
 #include "platform/Preferences.h"
 #include "platform/Runtime.h"
@@ -39,6 +43,7 @@ void GameController::OnDestroy() {
 
 void GameController::Init() {
     LoadPreferences();
+    dailyFlightDate = Launch::instance.dailyDate;
     music = &object().AddAudioSource(Runtime::Get().resources().LoadClip(kMusicClip));
     music->loop = true;
     music->volume = musicCurrentVolume;
@@ -151,6 +156,23 @@ void GameController::NextLevel() {
 }
 
 std::string GameController::getPlatform() const { return Runtime::Get().settings().GetString("platform", "android"); }
+
+int GameController::GetDailyBestScore(const std::string& date) const {
+    return Prefs().GetInt(DailyFlight::BestKey(date), -1);
+}
+
+void GameController::SetDailyBestScore(const std::string& date, int score) {
+    Preferences& prefs = Prefs();
+    prefs.SetInt(DailyFlight::BestKey(date), score);
+    // Days are kept as far back as their recordings are; a key per day must not pile up for years.
+    const std::string prefix = DailyFlight::BestKey("");
+    const std::string oldest = DailyFlight::DaysBefore(date, DailyFlight::kDaysKept - 1);
+    std::vector<std::string> stale;
+    for (const std::string& key : prefs.Keys())
+        if (key.rfind(prefix, 0) == 0 && key.substr(prefix.size()) < oldest) stale.push_back(key);
+    for (const std::string& key : stale) prefs.DeleteKey(key);
+    prefs.Save();
+}
 
 GameController& GameController::Create(Scene& scene) {
     return scene.CreateObject("GameController").AddBehaviour<GameController>();

@@ -54,6 +54,8 @@ public:
     int adLastDisplayedTimer = 0;
     /// Full music volume.
     static constexpr float musicCurrentVolume = 0.3f;
+    /// The UTC day (YYYY-MM-DD) of the daily flight the level flies; empty for a normal run.
+    std::string dailyFlightDate;
 
     void Awake() override;
     void Update() override;
@@ -78,6 +80,10 @@ public:
     void NextLevel();
     /// "android" unless the "platform" setting says otherwise ("ios", "web").
     std::string getPlatform() const;
+    /// The best score of the daily flight of `date` (YYYY-MM-DD); -1 before its first flight.
+    int GetDailyBestScore(const std::string& date) const;
+    /// Stores the day's best and forgets the days older than the ones kept.
+    void SetDailyBestScore(const std::string& date, int score);
     /// The tint of every drop shadow in a level.
     static Color GetShadowColor() { return Color::FromBytes(77, 83, 59); }
 

@@ -5,7 +5,10 @@
 #include <cstdint>
 
 #include "core/Birds.h"
+#include "core/DailyFlight.h"
 #include "core/GameController.h"
+#include "core/Launch.h"
+#include "core/Recording.h"
 #include "level/ChunksManager.h"
 #include "level/Parallax.h"
 #include "level/TileMap.h"
@@ -28,6 +31,9 @@ namespace soar {
 LevelController* LevelController::instance = nullptr;
 
 namespace {
+
+// Keeps the shared generator's sequence apart from the level's own, though both start from one seed.
+constexpr std::uint64_t kSharedSeedMix = 0x9e3779b97f4a7c15ull;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -282,7 +288,7 @@ Object* LevelController::GetChunkForIndex(int i, std::string& error) {
                 std::to_string(chunksDef.size()) + " chunks in the library)";
         return nullptr;
     }
-    return candidates[static_cast<std::size_t>(Random::Range(0, static_cast<int>(candidates.size())))];
+    return candidates[static_cast<std::size_t>(levelRandom.Range(0, static_cast<int>(candidates.size())))];
 }
 
 void LevelController::PlaceChunk(Object& chunk) {
@@ -373,7 +379,15 @@ void LevelController::PlaceBirds(std::size_t k) {
 
 // Followers ----------------------------------------------------------------------------
 
+std::uint64_t LevelController::ChooseLevelSeed() {
+    if (const Replay* replay = Launch::instance.replay; replay && replay->recording) return replay->recording->seed;
+    if (GameController::instance && !GameController::instance->dailyFlightDate.empty())
+        return DailyFlight::Seed(GameController::instance->dailyFlightDate);
+    return Random::Next();
+}
+
 std::string LevelController::SelectedBird() const {
+    if (const Replay* replay = Launch::instance.replay; replay && replay->recording) return replay->recording->bird;
     return GameController::instance ? GameController::instance->GetSelectedBird() : std::string(Birds::kDefault.name);
 }
 
@@ -462,6 +476,12 @@ void LevelController::Start() {
         if (ok) chunksDef = cm->Templates();
         else Fail(cm->error);
     }
+
+    levelSeed = ChooseLevelSeed();
+    levelRandom.Seed(levelSeed);
+    // The shared generator starts over from the level's seed too, so that a run flown again draws its
+    // animations and effects as it did; only the chunks need a generator of their own.
+    Random::Seed(levelSeed ^ kSharedSeedMix);
 
     // The follower pool, and the library hidden.
     InitBirdsPool();

@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 
 #include "platform/Object.h"
+#include "platform/Random.h"
 #include "platform/Runtime.h"
 
 namespace soar {
@@ -17,6 +18,7 @@ class PlayerController;
 class TransitionController;
 class DovesCounterController;
 class EndingController;
+class RunRecorder;
 class TileMap;
 
 class LevelController : public BehaviourOf<LevelController> {
@@ -61,6 +63,12 @@ public:
     std::shared_ptr<AsyncOperation> asyncOp;
     /// Why the level could not be built; empty when it was. Nothing streams while it is set.
     std::string loadError;
+    /// The run's level: its chunks are drawn from `levelRandom` alone, seeded with it at the start, so
+    /// that no other draw (the doves', the effects', at whatever frame rate) changes the level.
+    std::uint64_t levelSeed = 0;
+    RandomStream levelRandom;
+    /// Records the run as it is flown; none while a recording is flown again.
+    RunRecorder* recorder = nullptr;
 
     static constexpr int kPoolSize = 15;
     static constexpr int kInitialChunks = 80;
@@ -121,6 +129,11 @@ public:
     std::shared_ptr<Object>& FollowerPrefab(std::size_t rosterIndex);
     const std::shared_ptr<Object>& FollowerPrefab(std::size_t rosterIndex) const;
     static Vec2 GetBirdOffset(const std::string& bird);
+    /// The bird that leads this run: the chosen one, or a replayed run's own.
+    std::string SelectedBird() const;
+    /// The seed of this run's level: a replayed run's, the day's for a daily flight, else a fresh draw
+    /// from the shared generator (so that --seed decides it).
+    static std::uint64_t ChooseLevelSeed();
 
     /// The first tile map of a chunk: the active layer.
     static TileMap* ActiveMap(const Object& chunk);
@@ -128,7 +141,6 @@ public:
     static float ChunkLength(const TileMap& active);
 
 private:
-    std::string SelectedBird() const;
     Routine LoadLevel();
     // What streaming needs of each chunk of `chunks`, index for index and side by side in memory,
     // so a frame over a long run touches only the chunks that change. Only the level shows and

@@ -18,6 +18,7 @@ extern "C" void soarloop_store_saves();
 #include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <functional>
 #include <vector>
 
 namespace soar {
@@ -165,6 +166,61 @@ void RemoveStaleTemps(const std::filesystem::path& file) {
     }
 }
 
+// The atomic save: a temporary file of its own beside `file`, written and flushed, the old file kept as
+// `backup` (none when empty), the new one renamed into place and the folder flushed.
+bool WriteAtomically(const std::filesystem::path& file, const std::string& text, const std::filesystem::path& backup,
+                     const std::function<bool(const std::string&)>& fail) {
+    // A name of its own, created afresh: never a file or link someone else put there.
+    std::string tempName = WithSuffix(file, ".tmp.XXXXXX").string();
+    const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
+    const std::filesystem::path temp = tempName;
+    if (fd < 0) return fail("cannot create " + temp.string() + ": " + ErrnoText(errno));
+    if (!WriteAll(fd, text) || ::fsync(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return fail("cannot write " + temp.string() + ": " + ErrnoText(error));
+    }
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        return fail("cannot write " + temp.string() + ": " + ErrnoText(error));
+    }
+
+    // A folder in either place would stop every save; it is kept, out of the way.
+    for (const std::filesystem::path& path : {file, backup}) {
+        std::string why;
+        if (!path.empty() && IsFolder(path) && SetAside(path, why).empty()) {
+            ::unlink(temp.c_str());
+            return fail("a folder is in the way at " + path.string() + " and cannot be moved aside: " + why);
+        }
+    }
+
+    const bool hadFile = !backup.empty() && ::rename(file.c_str(), backup.c_str()) == 0;
+    if (!backup.empty() && !hadFile && errno != ENOENT) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        return fail("cannot move the old file to " + backup.string() + ": " + ErrnoText(error));
+    }
+    if (::rename(temp.c_str(), file.c_str()) != 0) {
+        const int error = errno;
+        if (hadFile) ::rename(backup.c_str(), file.c_str());
+        ::unlink(temp.c_str());
+        return fail("cannot rename " + temp.string() + ": " + ErrnoText(error));
+    }
+
+    // The renames are durable only once the folder itself is flushed.
+    std::filesystem::path folder = file.parent_path();
+    if (folder.empty()) folder = ".";
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) return fail("cannot open the folder to flush it: " + ErrnoText(errno));
+    const bool flushed = ::fsync(folderFd) == 0 || errno == EINVAL;
+    const int error = errno;
+    ::close(folderFd);
+    if (!flushed) return fail("cannot flush the folder: " + ErrnoText(error));
+    return true;
+}
+
 }  // namespace
 
 Preferences::Preferences(std::filesystem::path file, OpenFunction open)
@@ -287,6 +343,12 @@ void Preferences::SetString(const std::string& key, const std::string& value) { 
 
 bool Preferences::HasKey(const std::string& key) const { return values.count(key) != 0; }
 
+std::vector<std::string> Preferences::Keys() const {
+    std::vector<std::string> keys;
+    for (const auto& entry : values) keys.push_back(entry.first);
+    return keys;
+}
+
 void Preferences::DeleteKey(const std::string& key) { values.erase(key); }
 
 void Preferences::DeleteAll() { values.clear(); }
@@ -309,55 +371,7 @@ bool Preferences::Save() {
             return fail("it would be " + std::to_string(text.size()) + " bytes, more than the " +
                         std::to_string(maxFileBytes) + " a save may hold");
 
-        const std::filesystem::path backup = WithSuffix(file, ".bak");
-        // A name of its own, created afresh: never a file or link someone else put there.
-        std::string tempName = WithSuffix(file, ".tmp.XXXXXX").string();
-        const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
-        const std::filesystem::path temp = tempName;
-        if (fd < 0) return fail("cannot create " + temp.string() + ": " + ErrnoText(errno));
-        if (!WriteAll(fd, text) || ::fsync(fd) != 0) {
-            const int error = errno;
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return fail("cannot write " + temp.string() + ": " + ErrnoText(error));
-        }
-        if (::close(fd) != 0) {
-            const int error = errno;
-            ::unlink(temp.c_str());
-            return fail("cannot write " + temp.string() + ": " + ErrnoText(error));
-        }
-
-        // A folder in either place would stop every save; it is kept, out of the way.
-        for (const std::filesystem::path& path : {file, backup}) {
-            std::string why;
-            if (IsFolder(path) && SetAside(path, why).empty()) {
-                ::unlink(temp.c_str());
-                return fail("a folder is in the way at " + path.string() + " and cannot be moved aside: " + why);
-            }
-        }
-
-        const bool hadFile = ::rename(file.c_str(), backup.c_str()) == 0;
-        if (!hadFile && errno != ENOENT) {
-            const int error = errno;
-            ::unlink(temp.c_str());
-            return fail("cannot move the old file to " + backup.string() + ": " + ErrnoText(error));
-        }
-        if (::rename(temp.c_str(), file.c_str()) != 0) {
-            const int error = errno;
-            if (hadFile) ::rename(backup.c_str(), file.c_str());
-            ::unlink(temp.c_str());
-            return fail("cannot rename " + temp.string() + ": " + ErrnoText(error));
-        }
-
-        // The renames are durable only once the folder itself is flushed.
-        std::filesystem::path folder = file.parent_path();
-        if (folder.empty()) folder = ".";
-        const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folderFd < 0) return fail("cannot open the folder to flush it: " + ErrnoText(errno));
-        const bool flushed = ::fsync(folderFd) == 0 || errno == EINVAL;
-        const int error = errno;
-        ::close(folderFd);
-        if (!flushed) return fail("cannot flush the folder: " + ErrnoText(error));
+        if (!WriteAtomically(file, text, WithSuffix(file, ".bak"), fail)) return false;
 #ifdef __EMSCRIPTEN__
         // The browser's storage holds only what is copied to it: every save goes there at once.
         soarloop_store_saves();
@@ -366,6 +380,33 @@ bool Preferences::Save() {
     } catch (const std::exception& error) {
         return fail(error.what());
     }
+}
+
+bool Preferences::SaveFile(const std::string& name, const std::string& bytes) {
+    const std::filesystem::path target = file.parent_path() / name;
+    const auto fail = [&target](const std::string& why) {
+        Log::Write("prefs: could not save " + target.string() + " (" + why + ")");
+        return false;
+    };
+    if (name.empty() || name.find('/') != std::string::npos || name[0] == '.') return fail("not a file name of ours");
+    if (!TakeLock() || readOnly) return false;
+    try {
+        if (!WriteAtomically(target, bytes, {}, fail)) return false;
+#ifdef __EMSCRIPTEN__
+        EM_ASM({ FS.syncfs(false, function(error) { if (error) console.error("could not store a file: " + error); }); });
+#endif
+        return true;
+    } catch (const std::exception& error) {
+        return fail(error.what());
+    }
+}
+
+bool Preferences::RemoveFile(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos || name[0] == '.') return false;
+    if (!TakeLock() || readOnly) return false;
+    const std::filesystem::path target = file.parent_path() / name;
+    if (IsFolder(target)) return false;
+    return ::unlink(target.c_str()) == 0;
 }
 
 }  // namespace soar

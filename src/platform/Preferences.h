@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace soar {
 
@@ -42,6 +43,8 @@ public:
     void SetInt(const std::string& key, int value);
     void SetString(const std::string& key, const std::string& value);
     bool HasKey(const std::string& key) const;
+    /// Every key held, in order.
+    std::vector<std::string> Keys() const;
     void DeleteKey(const std::string& key);
     void DeleteAll();
 
@@ -50,6 +53,12 @@ public:
     /// line, returns false and keeps the store as it was. A read-only store
     /// returns false without a line: Load said why.
     bool Save();
+
+    /// Writes `bytes` to the file `name` beside the store with the same atomic save (without a backup),
+    /// refused like Save while the store is read only. On failure logs one line and returns false.
+    bool SaveFile(const std::string& name, const std::string& bytes);
+    /// Removes the file `name` beside the store; nothing while the store is read only.
+    bool RemoveFile(const std::string& name);
 
     /// Saves are refused: the save on disk could not be read, or another copy
     /// of the game holds the folder (FILE.lock) and this one only reads.

@@ -109,10 +109,15 @@ void PlayerController::UpdateWaitingForStart() {
         }
         const Input& in = Runtime::Get().input();
         bool wantsOff = in.GetKey(Key::Left) || in.GetKey(Key::Right) || leftPressed || rightPressed;
-        bool onCog = pause && pause->isFingerOnCog();
+        bool allowed = TransitionIdle() && !(pause && pause->isFingerOnCog());
+        // A replay takes off at the step its run did: the cover and the cog already held that run back.
+        if (replayInput) {
+            wantsOff = *replayInput != InputState::None;
+            allowed = true;
+        }
         // A level that could not be built shows why; there is nothing to fly into.
         bool levelBuilt = !level || level->loadError.empty();
-        if (wantsOff && TransitionIdle() && !onCog && levelBuilt) {
+        if (wantsOff && allowed && levelBuilt) {
             currentAnimation = PlayerAnimation::TakingOff;
             takingOff.Reset();
             levelStartedTime = Time::time();
@@ -147,6 +152,7 @@ void PlayerController::UpdateFlying() {
     currentInputState = InputState::None;
     if (in.GetKey(Key::Left) || leftPressed) currentInputState = InputState::Left;
     if (in.GetKey(Key::Right) || rightPressed) currentInputState = InputState::Right;
+    if (replayInput) currentInputState = *replayInput;
 
     if (currentInputState != oldInputStateForSound && currentInputState != InputState::None && audio) {
         audio->clip = twistAudioClip;
@@ -277,7 +283,7 @@ void PlayerController::StartFullTwist() {
 
 void PlayerController::UpdateAwaking() {
     if (spriteRenderer) dead.UpdateAnimation(*spriteRenderer);
-    if (++awakingTime == 30 && level && level->endingController) level->endingController->ShowEnding();
+    if (++awakingTime == kAwakingSteps && level && level->endingController) level->endingController->ShowEnding();
 }
 
 void PlayerController::AwakePlayer() {

@@ -1,6 +1,7 @@
 #pragma once
 // The player: a bird that sleeps on its pad until the first left or right input, then flies
 // through the streamed level in its sleep until it hits something and wakes up.
+#include <optional>
 #include <vector>
 
 #include "core/FrameAnimation.h"
@@ -29,6 +30,8 @@ public:
         Dead = 7
     };
     enum class InputState { None = 0, Left = 1, Right = 2 };
+    /// Physics steps from the crash to the end panel.
+    static constexpr int kAwakingSteps = 30;
 
     LevelController* level = nullptr;
     ShadowController* shadow = nullptr;
@@ -95,6 +98,8 @@ public:
     float lastTwistTime = 0;
     /// Seconds after a full twist in which no half roll starts.
     float twistDelay = 0.6f;
+    /// A replay's input for this step, read instead of the keys and touches; none in play.
+    std::optional<InputState> replayInput;
 
     void Start() override;
     void FixedUpdate() override;
@@ -126,14 +131,15 @@ public:
     void UpdateAnimations();
     void UpdateAwaking();
     void InitNextAnimation();
+    /// The frame animation that plays `a`; nullptr for a value outside the enumeration.
+    const FrameAnimation* AnimationOf(PlayerAnimation a) const;
+    FrameAnimation* AnimationOf(PlayerAnimation a);
 
 private:
     float heading() const;
     void setHeading(float degrees);
     bool TransitionIdle() const;
     void Emit(Object* particleTemplate, Vec3 offset, float lifetime, float rotation = 0);
-    FrameAnimation* AnimationOf(PlayerAnimation a);
-    const FrameAnimation* AnimationOf(PlayerAnimation a) const;
 };
 
 }  // namespace soar

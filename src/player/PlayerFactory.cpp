@@ -5,6 +5,9 @@
 #include "core/Layers.h"
 #include "player/AutoPilot.h"
 #include "player/FlightRecorder.h"
+#include "player/GhostController.h"
+#include "player/ReplayPilot.h"
+#include "player/RunRecorder.h"
 
 #include <array>
 
@@ -67,7 +70,10 @@ SpriteArray SpritesOr(const std::string& prefix, const std::string& fallback) {
 PlayerRig BuildPlayerRig(Scene& scene, LevelController& level) {
     PlayerRig rig;
     // Made before the player, so that its keys count in the same physics step.
-    AutoPilot* pilot = Launch::instance.autoplay ? &scene.CreateObject("AutoPilot").AddBehaviour<AutoPilot>() : nullptr;
+    Replay* replay = Launch::instance.replay;
+    AutoPilot* pilot = Launch::instance.autoplay && !replay ? &scene.CreateObject("AutoPilot").AddBehaviour<AutoPilot>()
+                                                            : nullptr;
+    ReplayPilot* replayPilot = replay ? &scene.CreateObject("ReplayPilot").AddBehaviour<ReplayPilot>() : nullptr;
 
     Object& p = scene.CreateObject("Player");
     p.tag = Tags::Player;
@@ -133,6 +139,20 @@ PlayerRig BuildPlayerRig(Scene& scene, LevelController& level) {
     level.player = &player;
     level.camera = &camera;
     if (pilot) pilot->player = &player;
+    if (replayPilot) {
+        replayPilot->player = &player;
+        replayPilot->replay = replay;
+    } else {
+        // After the player, so that it records what the step read and did.
+        auto& recorder = scene.CreateObject("RunRecorder").AddBehaviour<RunRecorder>();
+        recorder.player = &player;
+        level.recorder = &recorder;
+    }
+    // The day's best flies beside a daily flight; it waits in the scene until the player takes off.
+    Object& ghostObject = scene.CreateObject("Ghost");
+    auto& ghost = ghostObject.AddBehaviour<GhostController>();
+    ghost.player = &player;
+    rig.ghost = &ghost;
     if (std::ostream* out = Launch::instance.trace) {
         // Made after the player and the camera, so that it records what their step did.
         auto& trace = scene.CreateObject("FlightTrace").AddBehaviour<FlightRecorder>();

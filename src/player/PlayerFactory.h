@@ -8,6 +8,7 @@
 namespace soar {
 
 class CameraController;
+class GhostController;
 class LevelController;
 class PlayerController;
 class ShadowController;
@@ -23,6 +24,8 @@ struct PlayerRig {
     ShadowController* shadow = nullptr;
     SmackController* smack = nullptr;
     TouchTutorialController* tutorial = nullptr;
+    /// The ghost of the day's best; it shows only on a daily flight that has one.
+    GhostController* ghost = nullptr;
     /// The inactive root that keeps the effect templates the player copies.
     Object* effectTemplates = nullptr;
 };

@@ -7,6 +7,7 @@
 
 #include "core/GameController.h"
 #include "core/NumberLabel.h"
+#include "core/RunArchive.h"
 #include "core/TextLabel.h"
 #include "level/LevelController.h"
 #include "platform/Input.h"
@@ -14,6 +15,7 @@
 #include "platform/Preferences.h"
 #include "platform/Runtime.h"
 #include "platform/Settings.h"
+#include "player/RunRecorder.h"
 #include "screens/HighScoreTable.h"
 #include "screens/SceneNames.h"
 #include "services/AdsManager.h"
@@ -68,6 +70,15 @@ void EndingController::OpenExternalURL(const std::string& url) {
 
 void EndingController::OnDestroy() { focus.Destroy(); }
 
+void EndingController::KeepRecording(int n) {
+    RunRecorder* recorder = level ? level->recorder : nullptr;
+    if (!recorder || !recorder->complete()) return;
+    const Recording run = recorder->Finish(n);
+    Preferences& prefs = Runtime::Get().preferences();
+    if (run.dailyDate.empty()) RunArchive::SaveBestRun(prefs, run);
+    else RunArchive::SaveDailyBest(prefs, run, recorder->path);
+}
+
 void EndingController::ShowEnding() {
     if (shown) return;
     shown = true;
@@ -97,8 +108,17 @@ void EndingController::ShowEnding() {
     selectSfx = res.LoadClip("sfx/select2");
 
     SetShown(bestNewScore, false);
-    if (game && game->GetBestScore() < n) {
-        game->SetBestScore(n);
+    // A daily flight keeps a best of its own for its day; a normal run's best is left alone by it.
+    const std::string daily = game ? game->dailyFlightDate : std::string();
+    const int dailyBest = daily.empty() ? 0 : game->GetDailyBestScore(daily);
+    const bool keepRun = daily.empty() ? game && game->GetBestScore() < n : dailyBest < n;
+    const bool newBest = daily.empty() ? keepRun : std::max(dailyBest, 0) < n;
+    if (game && keepRun) {
+        if (daily.empty()) game->SetBestScore(n);
+        else game->SetDailyBestScore(daily, n);
+        KeepRecording(n);
+    }
+    if (newBest) {
         if (bestNewScore && score) {
             Vec3 s = score->object().position();
             bestNewScore->setPosition({s.x + score->labelSize * 0.5f + 0.05f, s.y + kBadgeRise, s.z - 1});
@@ -113,7 +133,9 @@ void EndingController::ShowEnding() {
     const int total = game ? game->GetTotalDovesCollected() : n;
     if (totalDoveCount) totalDoveCount->SetNumber(total);
     GameServices::SubmitScore(kLeaderboard, n);
-    if (bestScore) bestScore->SetNumber(game ? game->GetBestScore() : n);
+    if (bestScore) bestScore->SetNumber(!game ? n : daily.empty() ? game->GetBestScore() : std::max(n, dailyBest));
+    if (dailyCaption) dailyCaption->object().SetActive(!daily.empty());
+    if (dailyCaption && !daily.empty()) dailyCaption->SetText("DAILY FLIGHT " + daily);
     object().setPosition(CameraPosition() + offset);
 
     const std::string platform = Platform();
@@ -461,6 +483,8 @@ EndingController& EndingController::Create(Scene& scene, LevelController& level)
     e.scoreTitle = &Caption(panel, "ScoreCaption", "SCORE", {0, 0.64f, z}, A::Center).object();
     Caption(panel, "TotalCaption", "TOTAL", {0.31f, 0.29f, z}, A::Left);
     e.bestLabel = &Caption(panel, "BestCaption", "BEST", {0.97f, 0.25f, z}, A::Left).object();
+    e.dailyCaption = &Caption(panel, "DailyCaption", "", {0, 0.78f, z}, A::Center);
+    e.dailyCaption->object().SetActive(false);
     // The labels and the badge ride with the panel: shown and hidden with it.
     // Authored where the phone layout puts them, so that the badge finds the score before the first slide.
     e.score = &Number(panel, "Score", 2, A::Center);

@@ -29,6 +29,8 @@ public:
     HighScoreTable* highScore = nullptr;
     /// The panel's "SCORE" caption, hidden while the online table is up.
     Object* scoreTitle = nullptr;
+    /// Names the daily flight and its day on a daily run's panel; hidden on a normal run.
+    TextLabel* dailyCaption = nullptr;
     Button playButton, largePlayButton, shareButton, twitterButton, facebookButton, leaderboardButton, shopButton,
         webBarButton, playStoreButton, itunesButton, quenlixButton;
     Object* mobileBar = nullptr;
@@ -78,6 +80,8 @@ public:
     static EndingController& Create(Scene& scene, LevelController& level);
 
 private:
+    /// Keeps this run's recording as the best one (of its day, for a daily flight).
+    void KeepRecording(int n);
     void Act(int index);
     void Slide();
     void OpenTable();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/DailyFlight.h"
 #include "core/GameController.h"
 #include "core/SimpleAnimation.h"
 #include "core/TextLabel.h"
@@ -58,11 +59,12 @@ void TitleScreenController::Start() {
         dropDownItems.push_back({gamecenter, home, gamecenterStates, DropDownItemType::GameCenter});
         dropDownItems.push_back({achievements, home, achievementsStates, DropDownItemType::Achievements});
         dropDownItems.push_back({moreQuenlix, home, moreQuenlixStates, DropDownItemType::MoreQuenlix});
+        dropDownItems.push_back({daily, home, dailyStates, DropDownItemType::Daily});
     } else if (platform == "web" && dropdown) {
         dropdown->SetActive(false);
     }
     // Items of a menu this platform does not offer stay out of sight.
-    for (Object* o : {gamecenter, achievements, moreQuenlix})
+    for (Object* o : {gamecenter, achievements, moreQuenlix, daily})
         if (o) o->SetActive(false);
     items_.clear();
     for (DropDownItem& item : dropDownItems) {
@@ -185,8 +187,11 @@ void TitleScreenController::OnDestroy() {
     if (asyncOp) LogLoaded();
 }
 
-void TitleScreenController::PressPlay() {
+void TitleScreenController::PressPlay() { StartRun(""); }
+
+void TitleScreenController::StartRun(const std::string& dailyDate) {
     if (starting) return;
+    if (GameController::instance) GameController::instance->dailyFlightDate = dailyDate;
     if (transition) transition->Fade(TransitionController::State::FadeIn);
     starting = true;
 }
@@ -218,6 +223,7 @@ void TitleScreenController::PressItem(DropDownItemType type) {
         case DropDownItemType::GameCenter: GameServices::ShowLeaderboard(""); break;
         case DropDownItemType::Achievements: GameServices::ShowAchievements(); break;
         case DropDownItemType::MoreQuenlix: GameServices::OpenMoreQuenlix(); break;
+        case DropDownItemType::Daily: StartRun(DailyFlight::Today()); break;
         default: break;
     }
 }
@@ -372,6 +378,7 @@ void TitleScreenController::BuildScene(Scene& scene) {
     title.gamecenter = control("Leaderboard", "title_item_leaderboard", {}, title.gamecenterStates);
     title.achievements = control("Achievements", "title_item_achievements", {}, title.achievementsStates);
     title.moreQuenlix = control("MoreGames", "title_item_more", {}, title.moreQuenlixStates);
+    title.daily = control("Daily", "title_item_daily", {}, title.dailyStates);
     title.notificationBubble = &Decoration(scene, "title_bubble", kBubbleOffset);
 
     Object& copyright = scene.CreateObject("Copyright");

@@ -23,7 +23,9 @@ public:
         Twitter = 3,
         Share = 4,
         Achievements = 5,
-        GooglePlus = 6
+        GooglePlus = 6,
+        /// Flies today's daily flight.
+        Daily = 7
     };
 
     struct DropDownItem {
@@ -45,6 +47,9 @@ public:
     SpriteArray achievementsStates;
     Object* moreQuenlix = nullptr;
     SpriteArray moreQuenlixStates;
+    /// The last item of the column: the daily flight.
+    Object* daily = nullptr;
+    SpriteArray dailyStates;
     Object* playButton = nullptr;
     SpriteArray playFrames;
     /// Leads to the bird store.
@@ -95,6 +100,8 @@ public:
 private:
     void Layout();
     void PressPlay();
+    /// Starts a run: the daily flight of `dailyDate`, or a normal one for none.
+    void StartRun(const std::string& dailyDate);
     void PressStore();
     void PressLink();
     void PressCog();

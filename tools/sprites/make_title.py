@@ -234,6 +234,19 @@ ICON_MORE = [
     '3223.3..3',
     '3333.3333',
 ]
+# The daily flight: a page of the calendar, its day marked.
+ICON_DAILY = [
+    '.3.....3.',
+    '333333333',
+    '322222223',
+    '333333333',
+    '300000003',
+    '300030003',
+    '300330003',
+    '300030003',
+    '300333003',
+    '333333333',
+]
 ICON_NOTE = [
     '....33333',
     '..3333333',
@@ -391,6 +404,7 @@ def sprites():
         ('title_item_leaderboard', 26, 27, ICON_PODIUM, True),
         ('title_item_achievements', 26, 27, ICON_MEDAL, True),
         ('title_item_more', 26, 27, ICON_MORE, True),
+        ('title_item_daily', 26, 27, ICON_DAILY, True),
     )
     for name, w, h, icon, round_ in buttons:
         for i, pressed in enumerate((False, True)):
