@@ -11,8 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include "TestSupport.h"
+#include "core/DailyFlight.h"
 #include "core/GameController.h"
 #include "core/Utils.h"
+#include "level/LevelController.h"
 #include "platform/Preferences.h"
 #include "platform/Runtime.h"
 #include "platform/Settings.h"
@@ -285,6 +287,34 @@ TEST(TitleDropDown, OpensBelowTheTabActsOnlyWhileOpenAndFoldsAway) {
     m.Frames(3);
     EXPECT_EQ(ServicesOverlay::instance->panel(), ServicesOverlay::Panel::None);
     EXPECT_EQ(m.runtime->scene().name(), "TitleScreen");
+}
+
+// The column's last item flies today's daily flight; play, after it, flies a normal run again.
+TEST(TitleDropDown, TheDailyItemFliesTodaysFlightAndPlayANormalOneAfterIt) {
+    Menus m;
+    m.Open("TitleScreen");
+    auto* title = m.Find<TitleScreenController>();
+    m.Revealed(title->transition);
+    m.Click(title->dropdown, 30);
+    ASSERT_EQ(title->dropDownItems.back().type, TitleScreenController::DropDownItemType::Daily);
+    EXPECT_TRUE(Drawn(title->daily));
+    const std::string today = DailyFlight::Today();
+    m.Click(title->daily, 3);
+    EXPECT_TRUE(title->starting);
+    ASSERT_GT(m.FramesToScene("Level"), 0);
+    m.Frames();
+    ASSERT_NE(LevelController::instance, nullptr);
+    EXPECT_EQ(GameController::instance->dailyFlightDate, today);
+    EXPECT_EQ(LevelController::instance->levelSeed, DailyFlight::Seed(today));
+
+    m.Open("TitleScreen");
+    title = m.Find<TitleScreenController>();
+    m.Revealed(title->transition);
+    m.Click(title->playButton, 3);
+    ASSERT_GT(m.FramesToScene("Level"), 0);
+    m.Frames();
+    EXPECT_EQ(GameController::instance->dailyFlightDate, "");
+    EXPECT_NE(LevelController::instance->levelSeed, DailyFlight::Seed(today));
 }
 
 TEST(TitleDropDown, TheWebHasNoMenu) {
