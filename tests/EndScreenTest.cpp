@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "core/GameController.h"
 #include "core/NumberLabel.h"
+#include "core/TextLabel.h"
 #include "level/LevelController.h"
 #include "platform/Preferences.h"
 #include "platform/Runtime.h"
@@ -165,6 +166,52 @@ INSTANTIATE_TEST_SUITE_P(
                 120,
                 true,
                 {"achievement_bird_collector_100", "achievement_i_dove_it_20", "achievement_i_dove_it_100"}}));
+
+// A daily flight's panel: the day's best (none before its first flight), the normal best left alone.
+struct DailyEndCase {
+    std::string day;  // "" for a normal run
+    int dailyBest;    // -1: the day has no flight yet
+    int run;
+    bool newBest;
+    int bestShown, dailyStored;
+};
+
+class EndScreenDaily : public testing::TestWithParam<DailyEndCase> {};
+
+TEST_P(EndScreenDaily, KeepsTheDaysBestAndSaysItIsTheDailyFlight) {
+    const DailyEndCase c = GetParam();
+    EndingController* ending = nullptr;
+    test::HeadlessGame game(
+        [&](Scene& s) {
+            Preferences& p = Runtime::Get().preferences();
+            p.SetInt("bestScore", 50);
+            if (c.dailyBest >= 0) p.SetInt("dailyBest2026-12-23", c.dailyBest);
+            GameController::Create(s);
+            ending = &EndingController::Create(s, s.CreateObject("Level").AddBehaviour<LevelController>());
+        },
+        true);
+    Frames(game);
+    GameController::instance->dailyFlightDate = c.day;
+    GameController::instance->doveCollectedInLevel = c.run;
+    ending->ShowEnding();
+
+    Preferences reread(game.dir.path() / "prefs.json");
+    ASSERT_TRUE(reread.Load());
+    EXPECT_EQ(reread.GetInt("bestScore", 0), c.day.empty() ? std::max(50, c.run) : 50);
+    EXPECT_EQ(reread.GetInt("dailyBest2026-12-23", -1), c.dailyStored);
+    EXPECT_EQ(ending->bestNewScore->activeSelf(), c.newBest);
+    EXPECT_EQ(ending->bestScore->number, c.bestShown);
+    ASSERT_NE(ending->dailyCaption, nullptr);
+    EXPECT_EQ(ending->dailyCaption->object().activeInHierarchy(), !c.day.empty());
+    if (!c.day.empty()) EXPECT_EQ(ending->dailyCaption->text, "DAILY FLIGHT " + c.day);
+}
+
+INSTANTIATE_TEST_SUITE_P(Days, EndScreenDaily,
+                         testing::Values(DailyEndCase{"2026-12-23", -1, 0, false, 0, 0},
+                                         DailyEndCase{"2026-12-23", -1, 5, true, 5, 5},
+                                         DailyEndCase{"2026-12-23", 8, 5, false, 8, 8},
+                                         DailyEndCase{"2026-12-23", 8, 9, true, 9, 9},
+                                         DailyEndCase{"", 8, 60, true, 60, 8}));
 
 // The ad scheduler hears of the end of a run when the panel shows, and of play-again when it is
 // pressed; each decides by its display mode.

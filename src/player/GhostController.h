@@ -14,7 +14,7 @@ public:
     PlayerController* player = nullptr;
     GhostPath path;
     /// Opacity of the ghost over the scene, 0 to 1.
-    float alpha = 0.45f;
+    float alpha = 0.6f;
     /// Drawn this far behind the player (world units of depth).
     float depthBehind = 0.05f;
 
