@@ -7,6 +7,7 @@
 
 #include "TestSupport.h"
 #include "core/GameController.h"
+#include "core/Launch.h"
 #include "core/NumberLabel.h"
 #include "core/TextLabel.h"
 #include "level/LevelController.h"
@@ -98,6 +99,25 @@ TEST(CounterBestMarker, BlinksFromOnePastTheBestAndOnlyThen) {
     Frames(game, 3);
     EXPECT_EQ(counter->bestDisplayCount, -1);
     EXPECT_FALSE(counter->best->activeSelf());
+}
+
+// On a daily flight the marker answers to the day's best, not the normal one.
+TEST(CounterBestMarker, OnADailyFlightIsTheDaysBest) {
+    DovesCounterController* counter = nullptr;
+    test::HeadlessGame game(
+        [&](Scene& s) {
+            Runtime::Get().preferences().SetInt("bestScore", 25);
+            Runtime::Get().preferences().SetInt("dailyBest2026-12-23", 3);
+            Launch::instance.dailyDate = "2026-12-23";
+            GameController::Create(s);
+            counter = &DovesCounterController::Create(s);
+        },
+        true);
+    Frames(game);
+    EXPECT_EQ(counter->bestScore, 3);
+    GameController::instance->doveCollectedInLevel = 4;
+    Frames(game);
+    EXPECT_EQ(counter->bestDisplayCount, 139);
 }
 
 // End panel ---------------------------------------------------------------------------------

@@ -26,13 +26,11 @@ void ResetSingletons() {
     AdsManager::instance = nullptr;
     ServicesOverlay::instance = nullptr;
     HighScore::instance = nullptr;
-    // What start-up handed down (a bot at the controls, a trace stream).
+    // What start-up handed down (a bot at the controls, a trace stream, a replay, a daily flight).
     Launch::instance = {};
     // The services, and every class-wide flag of the facade over them.
     Services::Reset();
     Random::Seed(kTestSeed);
-    // What start-up hands down: no bot, no trace, no replay, no daily flight.
-    Launch::instance = Launch{};
 }
 
 namespace {

@@ -5,13 +5,7 @@ set -euo pipefail
 game="$1"
 data="$2"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$here/require.sh"
-require xvfb-run Xvfb xauth python3
-# Windowed runs load the system's GL driver, which unloads at exit with allocations LeakSanitizer
-# cannot name (see window_test.sh).
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+source "$here/window_lib.sh"
 
 # Take off, a few turns, then the dive onto the opening room's floor dove and the crash.
 printf '40 key down Right\n52 key up Right\n66 key tap Left\n84 key tap Left\n' > "$work/dive.txt"

@@ -1,5 +1,7 @@
 #include "screens/DovesCounterController.h"
 
+#include <algorithm>
+
 #include "core/GameController.h"
 #include "core/Utils.h"
 #include "platform/Preferences.h"
@@ -39,6 +41,9 @@ DovesCounterController& DovesCounterController::Create(Scene& scene) {
 
 void DovesCounterController::Start() {
     bestScore = Runtime::Get().preferences().GetInt(GameController::Keys::bestScore, 0);
+    // A daily flight is measured against its own day's best.
+    if (const GameController* game = GameController::instance; game && !game->dailyFlightDate.empty())
+        bestScore = std::max(0, game->GetDailyBestScore(game->dailyFlightDate));
     SetNumberEx(0, true);
     audio = &object().AddAudioSource(Runtime::Get().resources().LoadClip("sfx/endlevel"));
 }
