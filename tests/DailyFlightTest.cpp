@@ -6,8 +6,10 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
+#include "app/App.h"
 #include "core/DailyFlight.h"
 #include "platform/Preferences.h"
 
@@ -41,6 +43,22 @@ TEST(DailyFlight, ADayIsOneLevelOnEveryRunAndAnotherDayAnother) {
     ASSERT_GT(a.size(), 100000u) << "the bird did not fly";
     EXPECT_EQ(a, b);
     EXPECT_NE(a, c);
+}
+
+TEST(DailyFlight, TheOptionTakesADayOrToday) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string day;
+    };
+    const std::string today = DailyFlight::Today();
+    for (const Case& c : {Case{{"--daily", "2026-12-23", "--headless"}, "2026-12-23"},
+                          Case{{"--daily", "--headless"}, today}, Case{{"--headless", "--daily"}, today}}) {
+        LaunchOptions o;
+        std::string error;
+        ASSERT_TRUE(App::ParseOptions(c.args, o, error)) << error;
+        EXPECT_EQ(o.dailyDate, c.day);
+        EXPECT_TRUE(o.headless);
+    }
 }
 
 TEST(DailyFlight, ADayThatIsNoneIsRefusedInOneLine) {

@@ -223,7 +223,7 @@ TEST_P(EndScreenDaily, KeepsTheDaysBestAndSaysItIsTheDailyFlight) {
     EXPECT_EQ(ending->bestScore->number, c.bestShown);
     ASSERT_NE(ending->dailyCaption, nullptr);
     EXPECT_EQ(ending->dailyCaption->object().activeInHierarchy(), !c.day.empty());
-    if (!c.day.empty()) EXPECT_EQ(ending->dailyCaption->text, "DAILY FLIGHT " + c.day);
+    if (!c.day.empty()) EXPECT_EQ(ending->dailyCaption->text, "DAILY FLIGHT\n" + c.day);
 }
 
 INSTANTIATE_TEST_SUITE_P(Days, EndScreenDaily,

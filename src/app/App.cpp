@@ -314,7 +314,7 @@ int App::Play(const LaunchOptions& o, const char* argv0) {
             return 2;
         }
         // Without a quit a headless run would never end.
-        if (o.headless && o.frames <= 0 && !script->quits() && !Launch::instance.replay) {
+        if (o.headless && o.frames <= 0 && !script->quits()) {
             std::cerr << "soarloop: --headless needs --frames N or an --input script that quits; "
                       << o.inputScript.string() << " has no quit\n";
             return 2;

@@ -135,7 +135,7 @@ void EndingController::ShowEnding() {
     GameServices::SubmitScore(kLeaderboard, n);
     if (bestScore) bestScore->SetNumber(!game ? n : daily.empty() ? game->GetBestScore() : std::max(n, dailyBest));
     if (dailyCaption) dailyCaption->object().SetActive(!daily.empty());
-    if (dailyCaption && !daily.empty()) dailyCaption->SetText("DAILY FLIGHT " + daily);
+    if (dailyCaption && !daily.empty()) dailyCaption->SetText("DAILY FLIGHT\n" + daily);
     object().setPosition(CameraPosition() + offset);
 
     const std::string platform = Platform();
@@ -483,7 +483,7 @@ EndingController& EndingController::Create(Scene& scene, LevelController& level)
     e.scoreTitle = &Caption(panel, "ScoreCaption", "SCORE", {0, 0.64f, z}, A::Center).object();
     Caption(panel, "TotalCaption", "TOTAL", {0.31f, 0.29f, z}, A::Left);
     e.bestLabel = &Caption(panel, "BestCaption", "BEST", {0.97f, 0.25f, z}, A::Left).object();
-    e.dailyCaption = &Caption(panel, "DailyCaption", "", {-1.215f, -0.3f, z}, A::Center);
+    e.dailyCaption = &Caption(panel, "DailyCaption", "", {1.45f, -0.02f, z}, A::Center);
     e.dailyCaption->object().SetActive(false);
     // The labels and the badge ride with the panel: shown and hidden with it.
     // Authored where the phone layout puts them, so that the badge finds the score before the first slide.
