@@ -69,8 +69,8 @@ TEST(DailyFlight, ADayThatIsNoneIsRefusedInOneLine) {
     }
 }
 
-// A dive off the pad: one dove on the floor of the opening room, then the crash.
-constexpr const char* kDive = "40 key tap Right\n70 key down Left\n78 key up Left\n100 key tap Right\n";
+// A take-off and three nudges: the bird wakes a dove of the opening room and comes down on its floor.
+constexpr const char* kNudges = "40 key tap Right\n64 key down Right\n70 key up Right\n88 key down Right\n94 key up Right\n112 key down Right\n118 key up Right\n";
 
 TEST(DailyFlight, KeepsTheBestOfEachOfTheLastDaysAndFliesItAgain) {
     test::TempDir dir;
@@ -90,8 +90,8 @@ TEST(DailyFlight, KeepsTheBestOfEachOfTheLastDaysAndFliesItAgain) {
         p.SetInt("bestScore", 9);
         ASSERT_TRUE(p.Save());
     }
-    std::ofstream(dir.path() / "dive.txt") << kDive;
-    auto r = Game("--headless --frames 600 --daily " + day + " --input " + (dir.path() / "dive.txt").string() +
+    std::ofstream(dir.path() / "nudges.txt") << kNudges;
+    auto r = Game("--headless --frames 900 --daily " + day + " --input " + (dir.path() / "nudges.txt").string() +
                   " --prefs " + prefs.string());
     ASSERT_EQ(r.status, 0) << r.output;
 

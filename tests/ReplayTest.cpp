@@ -15,6 +15,8 @@ namespace soar {
 namespace {
 
 const std::string kData = std::string(" --data ") + SOARLOOP_DATA_DIR;
+// A take-off and three nudges: the bird wakes a dove of the opening room and comes down on its floor.
+const std::string kNudges = "40 key tap Right\n64 key down Right\n70 key up Right\n88 key down Right\n94 key up Right\n112 key down Right\n118 key up Right\n";
 
 std::string ReadAll(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -103,14 +105,14 @@ TEST_F(RecordedRun, ABotRunFlownAgainGivesTheSameTraceLineForLine) {
 }
 
 TEST_F(RecordedRun, AScriptedRunFlownAgainGivesTheSameTraceLineForLine) {
-    auto script = Keep("dive.txt", "40 key tap Right\n70 key down Left\n78 key up Left\n100 key tap Right\n");
+    auto script = Keep("nudges.txt", kNudges);
     const std::string text = Play("--input " + script.string(), 900, 4);
     ASSERT_FALSE(text.empty()) << "no best run was kept";
     std::vector<TracedRun> runs = Runs(original);
     ASSERT_EQ(runs.size(), 1u);
     ASSERT_GT(runs[0].score, 0);
     // The replay ends a while after its end panel came; the original ran on to its last frame.
-    const auto recording = Keep("dive.rec", text);
+    const auto recording = Keep("nudges.rec", text);
     Ran r = Game(dir, "replay " + recording.string() + " --headless --trace " + (dir.path() / "again.jsonl").string() + kData);
     ASSERT_EQ(r.status, 0);
     std::vector<std::string> replayed = Lines(ReadAll(dir.path() / "again.jsonl"));
@@ -145,14 +147,18 @@ struct Verdict {
 class Verify : public RecordedRun, public testing::WithParamInterface<Verdict> {};
 
 TEST_P(Verify, AnswersInOneLastLine) {
-    auto script = Keep("dive.txt", "40 key tap Right\n70 key down Left\n78 key up Left\n100 key tap Right\n");
+    auto script = Keep("nudges.txt", kNudges);
     const std::string text = Play("--input " + script.string(), 900, 4);
     ASSERT_FALSE(text.empty());
     const std::string score = Field(text, "score");
     ASSERT_NE(score, "0");
     const Verdict& v = GetParam();
     const auto file = Keep("claim.rec", v.edit(text));
-    Ran r = Game(dir, "replay " + file.string() + " --verify " + v.args + kData);
+    std::string args = v.args;
+    for (auto [key, steps] : {std::pair{"{steps-1}", StepsOf(text) - 1}, std::pair{"{steps}", StepsOf(text)}})
+        for (auto k = args.find(key); k != std::string::npos; k = args.find(key))
+            args.replace(k, std::string(key).size(), std::to_string(steps));
+    Ran r = Game(dir, "replay " + file.string() + " --verify " + args + kData);
     EXPECT_EQ(r.status, v.status);
     ASSERT_FALSE(r.out.empty()) << "nothing on standard output";
     std::string last = v.last;
@@ -173,9 +179,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "refused: made by version 9.9.9"},
         Verdict{"OtherData", [](const std::string& t) { return WithField(t, "data", "0000000000000000"); }, "", 1,
                 "refused: other data"},
-        Verdict{"LongerThanTheCap", [](const std::string& t) { return t; }, "--max-steps 100", 1,
+        Verdict{"LongerThanTheCap", [](const std::string& t) { return t; }, "--max-steps {steps-1}", 1,
                 "refused: longer than the step cap"},
-        Verdict{"JustWithinTheCap", [](const std::string& t) { return t; }, "--max-steps 137", 0,
+        Verdict{"JustWithinTheCap", [](const std::string& t) { return t; }, "--max-steps {steps}", 0,
                 "verified {score}"},
         Verdict{"InputAfterTheCrash",
                 [](const std::string& t) {
@@ -232,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RecordedRun, InfoTellsWhatTheRecordingClaimsAndStandardInputServesAsTheFile) {
-    auto script = Keep("dive.txt", "40 key tap Right\n100 key tap Right\n");
+    auto script = Keep("nudges.txt", kNudges);
     const std::string text = Play("--input " + script.string(), 900, 4);
     ASSERT_FALSE(text.empty());
     const auto file = Keep("run.rec", text);

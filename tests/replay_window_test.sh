@@ -7,10 +7,10 @@ data="$2"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/window_lib.sh"
 
-# Take off, a few turns, then the dive onto the opening room's floor dove and the crash.
-printf '40 key down Right\n52 key up Right\n66 key tap Left\n84 key tap Left\n' > "$work/dive.txt"
+# A take-off and three nudges: the bird wakes a dove of the opening room and comes down on its floor.
+printf '40 key tap Right\n64 key down Right\n70 key up Right\n88 key down Right\n94 key up Right\n112 key down Right\n118 key up Right\n' > "$work/nudges.txt"
 xvfb-run -a -s "-screen 0 1280x720x24" \
-  "$game" --data "$data" --prefs "$work/prefs" --no-audio --scene Level --frames 420 --input "$work/dive.txt" \
+  "$game" --data "$data" --prefs "$work/prefs" --no-audio --scene Level --frames 900 --input "$work/nudges.txt" \
   --trace "$work/window.jsonl"
 [ -f "$work/prefs/best-run.rec" ] || { echo "the window's run kept no recording"; exit 1; }
 claimed=$(sed -n 's/^score //p' "$work/prefs/best-run.rec")
