@@ -2,6 +2,7 @@
 // `soarloop replay` keeps the contract a score server relies on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -46,6 +47,8 @@ Ran Game(const test::TempDir& dir, const std::string& args) {
 struct TracedRun {
     std::vector<std::string> lines;
     int score = 0;
+    /// Steps after the crash: the end panel comes with the 30th.
+    int awake = 0;
 };
 std::vector<TracedRun> Runs(const std::filesystem::path& trace) {
     std::vector<TracedRun> runs;
@@ -54,6 +57,7 @@ std::vector<TracedRun> Runs(const std::filesystem::path& trace) {
         if (j["step"] == 0 || runs.empty()) runs.emplace_back();
         runs.back().lines.push_back(line);
         runs.back().score = j["score"];
+        if (j["state"] == "Awaking") ++runs.back().awake;
     }
     return runs;
 }
@@ -82,8 +86,12 @@ protected:
         ASSERT_FALSE(r.out.empty());
         EXPECT_EQ(r.out.back(), "score " + std::to_string(run.score));
         std::vector<std::string> replayed = Lines(ReadAll(again));
-        ASSERT_GE(replayed.size(), run.lines.size());
-        for (std::size_t i = 0; i < run.lines.size(); ++i) ASSERT_EQ(replayed[i], run.lines[i]) << "step " << i;
+        // Both run at least to the end panel, the 30th step after the crash; what follows it is the
+        // panel's time, which the bot and the replay spend differently.
+        const std::size_t panel = run.lines.size() - static_cast<std::size_t>(run.awake) + 30;
+        ASSERT_GE(replayed.size(), panel);
+        const std::size_t n = std::min(replayed.size(), run.lines.size());
+        for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(replayed[i], run.lines[i]) << "step " << i;
     }
 
     test::TempDir dir;
@@ -94,11 +102,11 @@ TEST_F(RecordedRun, ABotRunFlownAgainGivesTheSameTraceLineForLine) {
     const std::string text = Play("--autoplay", 8000, 9);
     ASSERT_FALSE(text.empty()) << "no best run was kept";
     std::vector<TracedRun> runs = Runs(original);
-    ASSERT_GE(runs.size(), 2u) << "the bot's first run did not end";
-    // The kept run is the first to reach the best score among those that ended (the last may not have).
-    std::size_t best = 0;
-    for (std::size_t i = 0; i + 1 < runs.size(); ++i)
-        if (runs[i].score > runs[best].score) best = i;
+    // The kept run is the first to reach the best score among those that came to their end panel.
+    std::size_t best = runs.size();
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        if (runs[i].awake >= 30 && (best == runs.size() || runs[i].score > runs[best].score)) best = i;
+    ASSERT_LT(best, runs.size()) << "no run of the bot came to its end panel";
     ASSERT_GT(runs[best].lines.size(), 500u);
     EXPECT_NE(text.find("\nscore " + std::to_string(runs[best].score) + "\n"), std::string::npos) << text;
     ExpectSameTrace(Keep("bot.rec", text), runs[best]);
