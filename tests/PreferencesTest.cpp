@@ -358,6 +358,22 @@ TEST_F(PreferencesTest, ALinkPlantedWhereTheTemporaryFileWasIsNotFollowed) {
     EXPECT_EQ(restarted.GetInt("bestScore"), 9);
 }
 
+TEST_F(PreferencesTest, TemporaryFilesOfSavesACrashCutShortAreClearedAndLookAlikesKept) {
+    const std::vector<std::string> stale = {"prefs.json.tmp.Ab3xYz", "best-run.rec.tmp.q1W2e3",
+                                            "daily-2026-12-23.ghost.tmp.ZZZZZZ"};
+    const std::vector<std::string> kept = {"notes.txt.tmp.ABCDEF", "best-run.rec.tmp", "best-run.rec.tmp.toolong1",
+                                           "best-run.rec", "holiday.rec.bak"};
+    for (const auto& name : stale) WriteText(folder / name, "half a save");
+    for (const auto& name : kept) WriteText(folder / name, "someone's");
+    fs::create_directory(folder / "prefs.json.tmp.folder");
+
+    Preferences prefs(file);
+    ASSERT_TRUE(prefs.Load());
+    for (const auto& name : stale) EXPECT_FALSE(fs::exists(folder / name)) << name;
+    for (const auto& name : kept) EXPECT_EQ(ReadText(folder / name), "someone's") << name;
+    EXPECT_TRUE(fs::is_directory(folder / "prefs.json.tmp.folder"));
+}
+
 TEST_F(PreferencesTest, ASecondCopyOnTheSameFolderReadsButDoesNotSave) {
     {
         Preferences prefs(file);

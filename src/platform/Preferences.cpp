@@ -154,15 +154,25 @@ bool IsFolder(const std::filesystem::path& path) {
     return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Temporary files of saves that a crash cut short; only the holder of the lock clears them.
+// True for "NAME.tmp.XXXXXX", the temporary file an atomic save of NAME creates.
+bool IsTempOf(const std::string& name, const std::string& saved) {
+    return name.size() == saved.size() + 11 && name.compare(0, saved.size(), saved) == 0 &&
+           name.compare(saved.size(), 5, ".tmp.") == 0;
+}
+
+// Temporary files of saves that a crash cut short: the preferences' own and those of the files saved
+// beside them (recorded runs); only the holder of the lock clears them. Other files' look-alikes stay.
 void RemoveStaleTemps(const std::filesystem::path& file) {
     std::filesystem::path folder = file.parent_path();
     if (folder.empty()) folder = ".";
-    const std::string prefix = file.filename().string() + ".tmp";
+    const std::string prefs = file.filename().string();
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind(prefix, 0) == 0 && !IsFolder(entry.path())) ::unlink(entry.path().c_str());
+        const std::size_t cut = name.size() >= 11 ? name.size() - 11 : 0;
+        const std::string saved = name.substr(0, cut);
+        const bool ours = saved == prefs || saved.ends_with(".rec") || saved.ends_with(".ghost");
+        if (cut > 0 && ours && IsTempOf(name, saved) && !IsFolder(entry.path())) ::unlink(entry.path().c_str());
     }
 }
 
@@ -393,7 +403,7 @@ bool Preferences::SaveFile(const std::string& name, const std::string& bytes) {
     try {
         if (!WriteAtomically(target, bytes, {}, fail)) return false;
 #ifdef __EMSCRIPTEN__
-        EM_ASM({ FS.syncfs(false, function(error) { if (error) console.error("could not store a file: " + error); }); });
+        soarloop_store_saves();
 #endif
         return true;
     } catch (const std::exception& error) {
@@ -406,7 +416,11 @@ bool Preferences::RemoveFile(const std::string& name) {
     if (!TakeLock() || readOnly) return false;
     const std::filesystem::path target = file.parent_path() / name;
     if (IsFolder(target)) return false;
-    return ::unlink(target.c_str()) == 0;
+    if (::unlink(target.c_str()) != 0) return false;
+#ifdef __EMSCRIPTEN__
+    soarloop_store_saves();
+#endif
+    return true;
 }
 
 }  // namespace soar
