@@ -85,10 +85,12 @@ inline int FreePort() {
     return ntohs(a.sin_port);
 }
 
-/// Sends `raw` to 127.0.0.1:port from the loopback address `from`; the answer's HTTP status, 0 for none.
-inline int RawRequest(int port, const std::string& raw, const char* from = "127.0.0.1", std::string* body = nullptr) {
+/// Sends `raw` to 127.0.0.1:port from the loopback address `from`; the answer's HTTP status, 0 for none
+/// (or when nothing comes for `waitSeconds`).
+inline int RawRequest(int port, const std::string& raw, const char* from = "127.0.0.1", std::string* body = nullptr,
+                      int waitSeconds = 5) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    timeval tv{5, 0};
+    timeval tv{waitSeconds, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
     sockaddr_in local{};

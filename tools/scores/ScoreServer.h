@@ -9,11 +9,14 @@
 #include <optional>
 #include <string>
 
+#include "RunVerifier.h"
 #include "ScoreStore.h"
 #include "services/HighScore.h"
 
 namespace httplib {
 class Server;
+struct Request;
+struct Response;
 }
 
 namespace soar::scores {
@@ -28,6 +31,10 @@ struct ServerLimits {
     std::size_t maxNameLength = 12;
     int readTimeoutSeconds = 5;
     bool logRequests = true;
+    /// Verified runs: the game to fly them, the workers, the queue and the caps.
+    ReplayOptions replay;
+    /// A recording and the form around it.
+    std::size_t maxRunBodyBytes = ReplayOptions::kMaxRecordingBytes + 16 * 1024;
 };
 
 /// One token bucket per address; addresses that go quiet are forgotten.
@@ -71,18 +78,26 @@ public:
     /// The unscrambled submission, or none when the payload is not a score, this game's name and an
     /// allowed name.
     std::optional<Submission> Decode(const std::string& dataString) const;
-    /// The answer to a retrieval in the client's text format.
+    /// The answer to a retrieval in the client's text format; a verified entry carries a fourth field,
+    /// "v", which readers that take three fields skip.
     static std::string FormatPage(std::int64_t minRank, const std::vector<Entry>& entries);
 
     static constexpr int kPageSize = 10;
+    static constexpr const char* kSubmitRunPath = "php/submit_run.php";
+    static constexpr const char* kDailyPath = "php/daily.php";
+    static constexpr const char* kBusyText = "busy, try later";
 
 private:
     void Routes();
+    void SubmitRun(const httplib::Request& req, httplib::Response& res);
 
     HighScore codec_;
     ScoreStore& store_;
     ServerLimits limits_;
     RateLimiter limiter_;
+    RunVerifier verifier_;
+    // Declared before the HTTP server, so that it outlives every handler waiting on it.
+    std::unique_ptr<ReplayQueue> replays_;
     std::unique_ptr<httplib::Server> http_;
     int port_ = -1;
 };

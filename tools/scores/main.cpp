@@ -1,9 +1,13 @@
 // soarloop-scores: the online high-score server the game's table talks to.
 #include <pthread.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstdlib>
+#include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <thread>
+#include <vector>
 
 #include "ScoreServer.h"
 #include "app/App.h"
@@ -13,7 +17,7 @@
 namespace {
 
 const char* kHelp = R"(usage: soarloop-scores [--listen HOST:PORT] [--db FILE | --postgres CONNINFO] [--settings FILE]
-                       [--data DIR] [--rate N]
+                       [--data DIR] [--rate N] [--game PATH] [--replay-workers N]
 
 The online high-score table of Soarloop. It unscrambles submissions with the same settings as the game
 (highscore.key, highscore.plainAlphabet, highscore.scrambledAlphabet, highscore.driftSeed and
@@ -27,10 +31,41 @@ name and answers the table ten ranks at a time.
   --settings FILE      a settings file over the game's data/settings.json
   --data DIR           the game's data folder (default: found as the game finds it)
   --rate N             requests a second allowed from one address (default 20; 0 = no limit)
+  --game PATH          the game's binary that flies recorded runs (default: soarloop beside this server,
+                       then the installed game, then the one of the build tree)
+  --replay-workers N   recorded runs flown at once (default 1; 0 = php/submit_run.php refuses them all)
+
+Recorded runs: a recording of at most 1 MiB, flown for at most scores.maxReplaySteps physics steps
+(default 90000) and scores.replayCpuSeconds of CPU time (default 10), with scores.replayQueue runs
+waiting (default 8); the caps are settings of the --settings file.
 
 Point the game at it:  soarloop --set highscore.server=http://127.0.0.1:8642/
 Stop it with SIGTERM or Ctrl+C. One line per request goes to standard error.
 )";
+
+bool InsideBuildTree(const std::filesystem::path& exe) {
+    std::error_code ec;
+    const auto tree = std::filesystem::weakly_canonical(SOARLOOP_BUILD_TREE, ec);
+    if (ec || exe.empty()) return false;
+    auto [treeEnd, exeEnd] = std::mismatch(tree.begin(), tree.end(), exe.begin(), exe.end());
+    return treeEnd == tree.end();
+}
+
+// The game beside the server, then where the package installs it, then the build tree's for a server
+// still in its build tree (an installed server never flies runs with a checkout's game).
+std::filesystem::path FindGame() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", ec);
+    std::vector<std::filesystem::path> tries;
+    if (!ec) {
+        tries.push_back(exe.parent_path() / "soarloop");
+        tries.push_back(exe.parent_path().parent_path() / "games" / "soarloop");
+        if (InsideBuildTree(exe)) tries.emplace_back(SOARLOOP_BUILT_GAME);
+    }
+    for (auto& t : tries)
+        if (std::filesystem::is_regular_file(t, ec) && ::access(t.c_str(), X_OK) == 0) return t;
+    return {};
+}
 
 int Usage(const std::string& error) {
     std::cerr << "soarloop-scores: " << error << " (see --help)\n";
@@ -41,15 +76,17 @@ int Usage(const std::string& error) {
 
 int main(int argc, char** argv) {
     using namespace soar;
-    std::string listen = "127.0.0.1:8642", db = "soarloop-scores.db", postgres, settingsFile, dataDir;
+    std::string listen = "127.0.0.1:8642", db = "soarloop-scores.db", postgres, settingsFile, dataDir, gameBinary;
     double rate = 20;
+    long workers = 1;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") {
             std::cout << kHelp;
             return 0;
         }
-        if (a != "--listen" && a != "--db" && a != "--postgres" && a != "--settings" && a != "--data" && a != "--rate")
+        if (a != "--listen" && a != "--db" && a != "--postgres" && a != "--settings" && a != "--data" && a != "--rate" &&
+            a != "--game" && a != "--replay-workers")
             return Usage("unknown option '" + a + "'");
         if (i + 1 >= argc) return Usage(a + " needs a value");
         std::string v = argv[++i];
@@ -58,7 +95,13 @@ int main(int argc, char** argv) {
         else if (a == "--postgres") postgres = v;
         else if (a == "--settings") settingsFile = v;
         else if (a == "--data") dataDir = v;
-        else {
+        else if (a == "--game") gameBinary = v;
+        else if (a == "--replay-workers") {
+            char* end = nullptr;
+            workers = std::strtol(v.c_str(), &end, 10);
+            if (v.empty() || *end || workers < 0 || workers > 64)
+                return Usage("--replay-workers needs a whole number from 0 to 64, not '" + v + "'");
+        } else {
             char* end = nullptr;
             rate = std::strtod(v.c_str(), &end);
             if (v.empty() || *end || !(rate >= 0)) return Usage("--rate needs a number from 0, not '" + v + "'");
@@ -111,6 +154,31 @@ int main(int argc, char** argv) {
     scores::ServerLimits limits;
     limits.requestsPerSecond = rate;
     limits.burst = rate * 2;
+    scores::ReplayOptions& replay = limits.replay;
+    replay.workers = static_cast<int>(workers);
+    replay.maxSteps = settings.GetInt("scores.maxReplaySteps", static_cast<int>(replay.maxSteps));
+    replay.cpuSeconds = settings.GetFloat("scores.replayCpuSeconds", static_cast<float>(replay.cpuSeconds));
+    replay.queueLength = settings.GetInt("scores.replayQueue", replay.queueLength);
+    if (replay.maxSteps < 1 || !(replay.cpuSeconds > 0) || replay.queueLength < 0) {
+        std::cerr << "soarloop-scores: scores.maxReplaySteps and scores.replayCpuSeconds need numbers above 0, "
+                     "scores.replayQueue one from 0\n";
+        return 1;
+    }
+    if (data) replay.dataDir = std::filesystem::absolute(*data);
+    if (!settingsFile.empty()) replay.settingsFile = std::filesystem::absolute(settingsFile);
+    if (!gameBinary.empty()) {
+        if (::access(gameBinary.c_str(), X_OK) != 0) {
+            std::cerr << "soarloop-scores: --game " << gameBinary << " is not a program this server can run\n";
+            return 1;
+        }
+        replay.game = std::filesystem::absolute(gameBinary);
+    } else if (workers > 0) {
+        replay.game = FindGame();
+    }
+    if (workers == 0)
+        Log::Write("soarloop-scores: recorded runs are not verified (--replay-workers 0)");
+    else if (replay.game.empty())
+        Log::Write("soarloop-scores: no game binary found, recorded runs are not verified (--game PATH)");
     scores::ScoreServer server(codec, *store, limits);
     if (!server.Bind(host, static_cast<int>(port))) {
         std::cerr << "soarloop-scores: cannot listen on " << listen << "\n";
@@ -124,6 +192,9 @@ int main(int argc, char** argv) {
     }).detach();
     Log::Write("soarloop-scores: listening on " + host + ":" + std::to_string(server.port()) +
                (postgres.empty() ? " (sqlite " + db + ")" : std::string(" (postgres)")));
+    if (!replay.game.empty() && workers > 0)
+        Log::Write("soarloop-scores: verifying runs with " + replay.game.string() + " (" + std::to_string(workers) +
+                   (workers == 1 ? " worker)" : " workers)"));
     server.Run();
     return 0;
 }

@@ -1,0 +1,379 @@
+// Verified runs: the score server flies a recording with a game binary and takes only what the flight
+// reaches. These tests fly with a stand-in fixture (tests/fixtures/ReplayStandIn.cpp) that answers the
+// game's replay command line from the recording's own bytes, so every kind of forgery can be made.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <future>
+#include <iomanip>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+#include "RunVerifier.h"
+#include "ScoreTestSupport.h"
+
+namespace soar {
+namespace {
+
+using nlohmann::json;
+using test::Backend;
+
+std::uint64_t Fnv1a(const std::string& text) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+std::string Today() { return scores::RunVerifier::UtcDay(std::chrono::system_clock::now()); }
+
+/// A stand-in recording of a normal run of `score` whose flight reaches it; `extra` changes fields.
+std::string Recording(std::int32_t score, const json& extra = json::object()) {
+    json r = {{"version", 1}, {"data", "d0"},   {"seed", 7},      {"mode", "normal"}, {"date", nullptr},
+              {"bird", "doves"}, {"steps", 600}, {"score", score}, {"flies", score}};
+    r.update(extra);
+    const std::string text = r.dump();
+    std::ostringstream hash;
+    hash << std::hex << Fnv1a(text);
+    return "STANDIN " + hash.str() + "\n" + text;
+}
+
+std::string Multipart(const std::vector<std::pair<std::string, std::string>>& parts, const std::string& boundary) {
+    std::string body;
+    for (auto& [name, value] : parts) {
+        body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"";
+        if (name == "recording") body += "; filename=\"run\"\r\nContent-Type: application/octet-stream";
+        body += "\r\n\r\n" + value + "\r\n";
+    }
+    return body + "--" + boundary + "--\r\n";
+}
+
+struct Answer {
+    int status = 0;
+    std::string body;
+};
+
+class VerifiedRuns : public testing::Test {
+protected:
+    void Start(Backend backend = Backend::Sqlite) {
+        Log::SetQuiet(true);
+        limits.replay.game = SOARLOOP_REPLAY_STANDIN;
+        limits.replay.dataDir = SOARLOOP_DATA_DIR;
+        server = std::make_unique<test::ServerUnderTest>(backend, limits);
+        Settings s = test::SharedSettings();
+        std::string error;
+        ASSERT_TRUE(codec.Configure(s, error)) << error;
+    }
+    Answer Run(const std::string& name, std::int32_t score, const std::string& recording) {
+        return RunParts({{"data_string", codec.GetScoreData(name, score)}, {"recording", recording}});
+    }
+    Answer RunParts(const std::vector<std::pair<std::string, std::string>>& parts) {
+        const std::string boundary = "----soarloop-run-7d1f3a9b2c";
+        const std::string body = Multipart(parts, boundary);
+        const std::string raw = "POST /php/submit_run.php HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                                "Content-Type: multipart/form-data; boundary=" +
+                                boundary + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+        Answer a;
+        a.status = test::RawRequest(server->port(), raw, "127.0.0.1", &a.body, 60);
+        return a;
+    }
+    std::string Get(const std::string& path, const std::string& form) {
+        std::string body;
+        EXPECT_EQ(test::RawRequest(server->port(), test::FormPost(path, form), "127.0.0.1", &body), 200) << path;
+        return body;
+    }
+    std::string Table() { return Get("/php/retrieve_scores.php", "game_name=soarloop&min_rank=1&time_based=0"); }
+    std::string Daily(const std::string& day) { return Get("/php/daily.php", "date=" + day); }
+
+    scores::ServerLimits limits;
+    std::unique_ptr<test::ServerUnderTest> server;
+    HighScore codec;
+    test::TempDir dir;
+};
+
+// Each kind of recording, its answer, and whether the run reaches the table.
+struct RunCase {
+    const char* kind;
+    std::int32_t sent;
+    std::function<std::string()> recording;
+    int status;
+    std::string answer;
+};
+
+TEST_F(VerifiedRuns, TakesATrueFlightAndRefusesEachForgeryWithItsReason) {
+    limits.replay.maxSteps = 1000;
+    limits.replay.cpuSeconds = 1;
+    limits.replay.wallSeconds = 6;
+    Start();
+    ASSERT_TRUE(server->ready());
+    std::string flipped = Recording(250);
+    flipped[flipped.size() - 5] ^= 0x01;
+    const std::vector<RunCase> cases{
+        {"true", 250, [] { return Recording(250); }, 200, "verified 250"},
+        {"flipped", 250, [&] { return flipped; }, 422, "refused: not a readable recording"},
+        {"claimshigher", 300, [] { return Recording(300, {{"flies", 120}}); }, 422,
+         "refused: the flight reaches 120, not 300"},
+        {"sentother", 400, [] { return Recording(250); }, 422, "refused: the score sent (400) is not the recording's (250)"},
+        {"otherday", 90, [] { return Recording(90, {{"mode", "daily"}, {"date", "2001-01-01"}}); }, 422,
+         "refused: a daily run of another day (2001-01-01)"},
+        {"nodate", 90, [] { return Recording(90, {{"mode", "daily"}}); }, 422,
+         "refused: a daily run of another day (no date)"},
+        {"long", 80, [] { return Recording(80, {{"steps", 5000}}); }, 422, "refused: the flight is longer than 1000 steps"},
+        // The recording's head lies about its length: the step cap goes to the game itself.
+        {"longflight", 80, [] { return Recording(80, {{"flightSteps", 5000}}); }, 422,
+         "refused: the flight is longer than 1000 steps"},
+        {"spins", 70, [] { return Recording(70, {{"behave", "spin"}}); }, 422,
+         "refused: the replay ran past its CPU-time cap (1 s)"},
+        {"waits", 60, [] { return Recording(60, {{"behave", "sleep"}}); }, 422,
+         "refused: the replay ran past its time cap (6 s)"},
+        {"toolarge", 50, [] { return Recording(50, {{"pad", std::string(1 << 20, 'x')}}); }, 413,
+         "refused: the recording is larger than 1048576 bytes"},
+        {"daily", 40, [] { return Recording(40, {{"mode", "daily"}, {"date", Today()}}); }, 200, "verified 40"},
+    };
+    for (const RunCase& c : cases) {
+        Answer a = Run(c.kind, c.sent, c.recording());
+        EXPECT_EQ(a.status, c.status) << c.kind << ": " << a.body;
+        EXPECT_EQ(a.body, c.answer + "\n") << c.kind;
+    }
+    // Only the true flights are in the table, marked verified; the daily one is in its day's table too.
+    EXPECT_EQ(Table(), "result=1_250_true_v|2_40_daily_v");
+    EXPECT_EQ(Daily(Today()), "result=1_40_daily_v");
+    EXPECT_EQ(Daily("2001-01-01"), "result=");
+}
+
+TEST_F(VerifiedRuns, RefusesARequestThatIsNotANameScoreAndRecording) {
+    Start();
+    ASSERT_TRUE(server->ready());
+    const std::string rec = Recording(10);
+    struct Bad {
+        std::vector<std::pair<std::string, std::string>> parts;
+        int status;
+        const char* answer;
+    };
+    const std::vector<Bad> bad{
+        {{{"recording", rec}}, 400, "refused: the name and score do not unscramble"},
+        {{{"data_string", "plain text"}, {"recording", rec}}, 400, "refused: the name and score do not unscramble"},
+        {{{"data_string", codec.encryptString(codec.arKey, "10_soarloop_a b")}, {"recording", rec}}, 400,
+         "refused: the name and score do not unscramble"},
+        {{{"data_string", codec.GetScoreData("robin", 10)}}, 400, "refused: no recording"},
+        {{{"data_string", codec.GetScoreData("robin", 10)}, {"recording", ""}}, 422,
+         "refused: not a readable recording"},
+    };
+    for (const Bad& b : bad) {
+        Answer a = RunParts(b.parts);
+        EXPECT_EQ(a.status, b.status) << a.body;
+        EXPECT_EQ(a.body, std::string(b.answer) + "\n");
+    }
+    // A body far over the cap is refused before it is read.
+    std::string body;
+    EXPECT_EQ(test::RawRequest(server->port(),
+                               "POST /php/submit_run.php HTTP/1.1\r\nConnection: close\r\nContent-Length: 99999999\r\n\r\nabc", "127.0.0.1",
+                               &body),
+              413);
+    EXPECT_EQ(Table(), "result=");
+}
+
+TEST_F(VerifiedRuns, ALongReplayIsCutAtItsCapWhileTheOtherEndpointsAnswer) {
+    limits.replay.cpuSeconds = 3;
+    limits.replay.wallSeconds = 60;
+    Start();
+    ASSERT_TRUE(server->ready());
+    const auto marker = dir.path() / "started";
+    auto pending = std::async(std::launch::async, [&] {
+        return Run("spinner", 70, Recording(70, {{"behave", "spin"}, {"marker", marker.string()}}));
+    });
+    for (int i = 0; i < 1000 && !std::filesystem::exists(marker); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(std::filesystem::exists(marker));
+    // The replay burns its CPU; submissions and lists are answered meanwhile.
+    EXPECT_EQ(test::RawRequest(server->port(),
+                               test::FormPost("/php/submit_score.php", "data_string=" + codec.GetScoreData("kite", 30))),
+              200);
+    EXPECT_EQ(Table(), "result=1_30_kite");
+    EXPECT_EQ(Daily(Today()), "result=");
+    EXPECT_EQ(pending.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+        << "the replay ended before the other requests were answered";
+    Answer cut = pending.get();
+    EXPECT_EQ(cut.status, 422);
+    EXPECT_EQ(cut.body, "refused: the replay ran past its CPU-time cap (3 s)\n");
+    // The server passed the caps and its data to the game as arguments, one per item.
+    std::ifstream in(marker);
+    std::vector<std::string> args;
+    for (std::string line; std::getline(in, line);) args.push_back(line);
+    EXPECT_EQ(args, (std::vector<std::string>{"replay", "-", "--verify", "--max-steps", "90000", "--data",
+                                              SOARLOOP_DATA_DIR}));
+    EXPECT_EQ(Table(), "result=1_30_kite");
+}
+
+TEST_F(VerifiedRuns, AFullQueueSaysBusyAtOnceAndTheWaitingRunIsStillFlown) {
+    limits.replay.workers = 1;
+    limits.replay.queueLength = 0;
+    Start();
+    ASSERT_TRUE(server->ready());
+    const auto marker = dir.path() / "started", release = dir.path() / "release";
+    auto held = std::async(std::launch::async, [&] {
+        return Run("held", 55, Recording(55, {{"behave", "hold"}, {"marker", marker.string()}, {"release", release.string()}}));
+    });
+    for (int i = 0; i < 1000 && !std::filesystem::exists(marker); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(std::filesystem::exists(marker));
+    Answer busy = Run("second", 20, Recording(20));
+    EXPECT_EQ(busy.status, 503);
+    EXPECT_EQ(busy.body, "busy, try later\n");
+    EXPECT_EQ(held.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    std::ofstream(release) << "go";
+    Answer flown = held.get();
+    EXPECT_EQ(flown.status, 200);
+    EXPECT_EQ(flown.body, "verified 55\n");
+    EXPECT_EQ(Run("second", 20, Recording(20)).body, "verified 20\n");
+    EXPECT_EQ(Table(), "result=1_55_held_v|2_20_second_v");
+}
+
+TEST_F(VerifiedRuns, NoWorkersTurnsTheEndpointOffAndLeavesTheOthers) {
+    limits.replay.workers = 0;
+    Start();
+    ASSERT_TRUE(server->ready());
+    Answer off = Run("robin", 10, Recording(10));
+    EXPECT_EQ(off.status, 503);
+    EXPECT_EQ(off.body, "refused: this server does not verify runs\n");
+    EXPECT_EQ(test::RawRequest(server->port(),
+                               test::FormPost("/php/submit_score.php", "data_string=" + codec.GetScoreData("robin", 10))),
+              200);
+    EXPECT_EQ(Table(), "result=1_10_robin");
+}
+
+// The day a daily run may carry --------------------------------------------------------------------
+
+struct DayCase {
+    const char* day;
+    const char* now;  // UTC
+    bool taken;
+};
+class DailyDay : public testing::TestWithParam<DayCase> {};
+
+std::chrono::system_clock::time_point Utc(const char* text) {
+    std::tm t{};
+    std::istringstream(text) >> std::get_time(&t, "%Y-%m-%d %H:%M:%S");
+    return std::chrono::system_clock::from_time_t(timegm(&t));
+}
+
+TEST_P(DailyDay, TodayAndYesterdayJustAfterMidnight) {
+    scores::ReplayOptions o;  // 90,000 steps: half an hour of flight, and five minutes to send it
+    const std::string why = scores::RunVerifier::CheckDay(GetParam().day, Utc(GetParam().now), o.dailyGrace());
+    EXPECT_EQ(why.empty(), GetParam().taken) << why;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Days, DailyDay,
+    testing::Values(DayCase{"2026-03-01", "2026-03-01 12:00:00", true}, DayCase{"2026-02-28", "2026-03-01 00:34:00", true},
+                    DayCase{"2026-02-28", "2026-03-01 00:36:00", false},
+                    DayCase{"2026-03-02", "2026-03-01 23:59:00", false},
+                    DayCase{"2026-02-27", "2026-03-01 00:01:00", false}, DayCase{"2025-12-31", "2026-01-01 00:10:00", true},
+                    DayCase{"2026-3-1", "2026-03-01 12:00:00", false}, DayCase{"", "2026-03-01 12:00:00", false},
+                    DayCase{"2026-02-30", "2026-03-01 00:10:00", false}));
+
+// The tables ---------------------------------------------------------------------------------------
+
+class VerifiedTables : public testing::TestWithParam<Backend> {};
+
+std::string BackendName(const testing::TestParamInfo<Backend>& info) {
+    return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
+}
+
+TEST_P(VerifiedTables, AVerifiedRunMarksItsBestAndTheDailyTableKeepsTheBestPerDay) {
+    Log::SetQuiet(true);
+    test::ServerUnderTest server(GetParam());
+    if (!server.skipReason.empty()) GTEST_SKIP() << server.skipReason;
+    ASSERT_TRUE(server.store);
+    scores::ScoreStore& store = *server.store;
+    std::string error;
+    struct Step {
+        const char* name;
+        int score;
+        bool verified;
+    };
+    // wren: unverified 200, then a verified 200 marks it (and keeps its place ahead of kite);
+    // kite: verified 200, then an unverified 300 replaces it unmarked; jay: verified 150, then an
+    // unverified 100 changes nothing.
+    for (const Step& s : {Step{"wren", 200, false}, Step{"kite", 200, true}, Step{"wren", 200, true},
+                          Step{"jay", 150, true}, Step{"jay", 100, false}, Step{"kite", 300, false},
+                          Step{"wren", 150, false}})
+        ASSERT_TRUE(store.Submit("soarloop", s.name, s.score, s.verified, error)) << error;
+    auto page = store.Page("soarloop", 1, 10, error);
+    ASSERT_TRUE(page) << error;
+    EXPECT_EQ(*page, (std::vector<scores::Entry>{{"kite", 300, false}, {"wren", 200, true}, {"jay", 150, true}}));
+    EXPECT_EQ(scores::ScoreServer::FormatPage(1, *page), "result=1_300_kite|2_200_wren_v|3_150_jay_v");
+
+    for (auto [day, name, score] : {std::tuple{"2026-03-01", "wren", 50}, std::tuple{"2026-03-01", "kite", 70},
+                                    std::tuple{"2026-03-01", "wren", 40}, std::tuple{"2026-03-02", "wren", 10}})
+        ASSERT_TRUE(store.SubmitDaily("soarloop", day, name, score, error)) << error;
+    auto first = store.DailyPage("soarloop", "2026-03-01", 1, 10, error);
+    ASSERT_TRUE(first) << error;
+    EXPECT_EQ(*first, (std::vector<scores::Entry>{{"kite", 70, true}, {"wren", 50, true}}));
+    auto second = store.DailyPage("soarloop", "2026-03-02", 1, 10, error);
+    ASSERT_TRUE(second) << error;
+    EXPECT_EQ(*second, (std::vector<scores::Entry>{{"wren", 10, true}}));
+    // The daily list over HTTP, as a page's GET and as the game's form.
+    std::string body;
+    ASSERT_EQ(test::RawRequest(server.port(), "GET /php/daily.php?date=2026-03-01&min_rank=2 HTTP/1.1\r\nConnection: close\r\n\r\n",
+                               "127.0.0.1", &body),
+              200);
+    EXPECT_EQ(body, "result=2_50_wren_v");
+    for (const char* form : {"date=2026-13-01", "date=2026-03-01&min_rank=0", "date=x'--", "date=2026-03-01&game_name=other"})
+        EXPECT_EQ(test::RawRequest(server.port(), test::FormPost("/php/daily.php", form)), 400) << form;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, VerifiedTables, testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
+
+// A table from before verified runs keeps every row, unmarked, and takes verified ones.
+TEST(VerifiedTablesUpgrade, AnOlderSqliteFileKeepsItsRows) {
+    test::TempDir dir;
+    const std::string file = (dir.path() / "old.db").string();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE scores (game TEXT NOT NULL, name TEXT NOT NULL, score INTEGER NOT NULL,"
+                           " reached INTEGER NOT NULL, PRIMARY KEY (game, name));"
+                           "INSERT INTO scores VALUES ('soarloop', 'robin', 250, 1), ('soarloop', 'kite', 250, 2),"
+                           " ('soarloop', 'jay', 90, 3);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    std::string error;
+    for (int open = 0; open < 2; ++open) {  // the second opening finds the column already there
+        auto store = scores::OpenSqliteStore(file, error);
+        ASSERT_TRUE(store) << error;
+        if (open == 0) ASSERT_TRUE(store->Submit("soarloop", "kite", 250, true, error)) << error;
+        auto page = store->Page("soarloop", 1, 10, error);
+        ASSERT_TRUE(page) << error;
+        EXPECT_EQ(*page, (std::vector<scores::Entry>{{"robin", 250, false}, {"kite", 250, true}, {"jay", 90, false}}));
+    }
+}
+
+TEST(VerifiedTablesUpgrade, AnOlderPostgresTableKeepsItsRows) {
+    test::PostgresCluster cluster;
+    std::string why;
+    if (!cluster.Start(why)) GTEST_SKIP() << why;
+    std::string error;
+    {
+        // The tables as the server made them before runs were verified.
+        auto first = scores::OpenPostgresStore(cluster.conninfo, error);
+        ASSERT_TRUE(first) << error;
+    }
+    const std::string psql = "psql -q -v ON_ERROR_STOP=1 '" + cluster.conninfo + "' -c ";
+    auto r = test::RunCommand(psql +
+                              "\"DROP TABLE daily; ALTER TABLE scores DROP COLUMN verified;"
+                              " INSERT INTO scores VALUES ('soarloop', 'robin', 250, 1), ('soarloop', 'jay', 90, 2);\" 2>&1");
+    ASSERT_EQ(r.status, 0) << r.output;
+    auto store = scores::OpenPostgresStore(cluster.conninfo, error);
+    ASSERT_TRUE(store) << error;
+    ASSERT_TRUE(store->Submit("soarloop", "jay", 90, true, error)) << error;
+    ASSERT_TRUE(store->SubmitDaily("soarloop", "2026-03-01", "jay", 90, error)) << error;
+    auto page = store->Page("soarloop", 1, 10, error);
+    ASSERT_TRUE(page) << error;
+    EXPECT_EQ(*page, (std::vector<scores::Entry>{{"robin", 250, false}, {"jay", 90, true}}));
+}
+
+}  // namespace
+}  // namespace soar
