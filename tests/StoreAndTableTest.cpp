@@ -352,6 +352,44 @@ TEST(Server, SubmitFromTheTableAndPageThroughIt) {
     ASSERT_TRUE(game.FramesUntil([&] { return t.players[0]->text == "1. ROBIN"; }));
 }
 
+TEST(Server, AVerifiedEntryGetsItsTickAfterTheNameAndOthersNone) {
+    test::ServerUnderTest server(test::Backend::Sqlite);
+    ASSERT_TRUE(server.ready());
+    std::string error;
+    for (auto [name, score, verified] : {std::tuple{"robin", 300, true}, std::tuple{"kite", 200, false},
+                                         std::tuple{"abcdefghijkl", 100, true}})
+        ASSERT_TRUE(server.store->Submit("soarloop", name, score, verified, error)) << error;
+    Screens game("HighScoreTable", {}, 1280, 720, server.address());
+    HighScoreTable& t = game.Find<HighScoreTable>();
+    ASSERT_TRUE(game.FramesUntil([&] { return t.players[2]->text == "3. ABCDEFGHIJKL"; }));
+    for (int row : {0, 2}) {
+        const Object& tick = *t.ticks[static_cast<std::size_t>(row)];
+        ASSERT_TRUE(tick.activeInHierarchy()) << row;
+        ASSERT_NE(tick.renderer(), nullptr);
+        ASSERT_NE(tick.renderer()->sprite, nullptr);
+        Vec2 lo, hi;
+        tick.renderer()->Bounds(lo, hi);
+        // Between the end of the name and the start of the score, on the name's line.
+        const float nameEnd = t.players[static_cast<std::size_t>(row)]->object().position().x +
+                              t.players[static_cast<std::size_t>(row)]->Width();
+        const float scoreStart = t.scores[static_cast<std::size_t>(row)]->object().position().x -
+                                 t.scores[static_cast<std::size_t>(row)]->Width();
+        EXPECT_GT(lo.x, nameEnd) << row;
+        EXPECT_LT(hi.x, scoreStart) << row;
+        const float lineTop = t.players[static_cast<std::size_t>(row)]->object().position().y;
+        EXPECT_LT(hi.y, lineTop + 0.005f) << row;
+        EXPECT_GT(lo.y, lineTop - 0.1f) << row;
+    }
+    EXPECT_FALSE(t.ticks[1]->activeSelf());
+    for (std::size_t row = 3; row < HighScoreTable::kRows; ++row) EXPECT_FALSE(t.ticks[row]->activeSelf()) << row;
+    // The next page has no entries: no ticks on its placeholders.
+    game.Play(game.Click(*t.nextButton.object));
+    ASSERT_TRUE(game.FramesUntil([&] { return t.players[0]->text == "11. ..." && HighScore::instance->pendingRequests() == 0; }));
+    game.Frames(2);
+    EXPECT_FALSE(t.ticks[0]->activeSelf());
+    EXPECT_FALSE(t.ticks[2]->activeSelf());
+}
+
 // The real binary ---------------------------------------------------------------------------------
 
 std::string RunCommand(const std::string& cmd) { return test::RunCommand(cmd).output; }

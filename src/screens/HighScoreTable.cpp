@@ -27,6 +27,9 @@ constexpr const char* kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr int kKeysPerRow = 9;
 // The table draws its pieces at -2 from its root; the focus mark half a unit nearer.
 constexpr float kFocusDepth = -2.5f;
+// A verified entry's tick: three pixels after the name, its middle on the capitals' middle.
+constexpr float kTickGap = 0.03f;
+constexpr float kTickDrop = -0.04f;
 
 }  // namespace
 
@@ -90,6 +93,7 @@ void HighScoreTable::Placeholders() {
         auto k = static_cast<std::size_t>(i);
         if (players[k]) players[k]->SetText(std::to_string(scorePage * 10 + i + 1) + ". ...");
         if (scores[k]) scores[k]->SetText("...");
+        if (ticks[k]) ticks[k]->SetActive(false);
     }
     if (pageLabel) pageLabel->SetText(std::to_string(scorePage * 10 + 1) + "-" + std::to_string(scorePage * 10 + 10));
 }
@@ -103,6 +107,11 @@ void HighScoreTable::UpdateHighScoreTable() {
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         players[i]->SetText(std::to_string(entries[i].rank) + ". " + name);
         scores[i]->SetText(std::to_string(entries[i].value));
+        if (ticks[i] && entries[i].verified) {
+            const Vec3 at = players[i]->object().localPosition();
+            ticks[i]->setLocalPosition({at.x + players[i]->Width() + kTickGap, at.y + kTickDrop, at.z});
+            ticks[i]->SetActive(true);
+        }
     }
 }
 
@@ -321,6 +330,8 @@ HighScoreTable& HighScoreTable::Create(Scene& scene) {
         auto k = static_cast<std::size_t>(i);
         t.players[k] = &Label(root, "Player", {leftX, y, z}, kBlack);
         t.scores[k] = &Label(root, "Score", {rightX, y, z}, kBlack, TextLabel::Alignment::Right);
+        t.ticks[k] = &Child(root, "Tick", "table_tick", {leftX, y, z});
+        t.ticks[k]->SetActive(false);
     }
     t.status = &Label(root, "Status", {panel.x, top - 1.6f, z}, kDark, TextLabel::Alignment::Center);
     const float pageY = top - 1.9f;

@@ -29,6 +29,8 @@ public:
     Object* table = nullptr;
     std::array<TextLabel*, kRows> scores{};
     std::array<TextLabel*, kRows> players{};
+    /// Shown just after the name of an entry the server verified from a recording of the run.
+    std::array<Object*, kRows> ticks{};
     NumberLabelComponent* bestScore = nullptr;
     Button submitButton;
     Button nextButton;

@@ -305,6 +305,7 @@ std::optional<std::vector<HighScore::Score>> HighScore::ParseScoreData(std::stri
         Score s;
         if (!ParseInt32(fields[0], s.rank) || !ParseInt32(fields[1], s.value)) return std::nullopt;
         s.userName = std::string(fields[2]);
+        s.verified = fields.size() > 3 && fields[3] == "v";
         scores.push_back(std::move(s));
     }
     return scores;

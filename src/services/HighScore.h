@@ -25,6 +25,8 @@ public:
         std::int32_t value = 0;
         /// 1 = best.
         std::int32_t rank = 0;
+        /// The server flew the run's recording and it reached this score.
+        bool verified = false;
         bool operator==(const Score&) const = default;
     };
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Build data/sprites/store.txt: the bird store's portraits, silhouettes and name
 plates, its padlock and tick, and the high-score table's panel, name field,
-on-screen keyboard and buttons.
+on-screen keyboard, buttons and the tick of a verified entry.
 
 The portraits are the followers' own roosting frames, enlarged on a framed
 card, so the store shows exactly the bird the next run brings; a locked bird
@@ -135,6 +135,18 @@ def tick():
         '...300003.......',
         '....3003........',
         '.....33.........',
+    ]
+
+
+def table_tick():
+    """The mark beside a verified entry on the high-score table: black, shaded dark underneath."""
+    return [
+        '......3',
+        '.....32',
+        '3...32.',
+        '32.32..',
+        '.332...',
+        '..2....',
     ]
 
 
@@ -278,6 +290,7 @@ def sprites():
             out.append((f'key_{ch}_{i}', key(ch, i == 1), (8, 8)))
     out.append(('table_name_field', name_field(), (75, 10)))
     out.append(('table_panel', table_panel(), (98, 102)))
+    out.append(('table_tick', table_tick(), (0, 3)))
     out.append(('store_title', store_title(), None))
     return out
 
