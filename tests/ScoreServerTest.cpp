@@ -203,53 +203,6 @@ Program RunProgram(const std::string& cmd) {
     return {r.status, r.output};
 }
 
-class ServerProcess {
-public:
-    explicit ServerProcess(const std::vector<std::string>& args, const std::filesystem::path& log) {
-        pid = fork();
-        if (pid == 0) {
-            int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(fd, 2);
-            std::vector<char*> argv{const_cast<char*>(SOARLOOP_SCORES_BINARY)};
-            for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(SOARLOOP_SCORES_BINARY, argv.data());
-            _exit(127);
-        }
-        for (int i = 0; i < 500 && port == 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            std::ifstream in(log);
-            std::string line;
-            while (std::getline(in, line)) {
-                auto at = line.find("listening on 127.0.0.1:");
-                if (at != std::string::npos) port = std::atoi(line.c_str() + at + 23);
-            }
-        }
-    }
-    /// SIGTERM, then the exit status (-1 when it did not stop within five seconds).
-    int Stop() {
-        if (pid <= 0) return -1;
-        ::kill(pid, SIGTERM);
-        for (int i = 0; i < 500; ++i) {
-            int rc = 0;
-            if (::waitpid(pid, &rc, WNOHANG) == pid) {
-                pid = -1;
-                return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return -1;
-    }
-    ~ServerProcess() {
-        if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-    pid_t pid = -1;
-    int port = 0;
-};
-
 class OperatorCommands : public testing::TestWithParam<Backend> {};
 
 TEST_P(OperatorCommands, SubmitAndListThroughTheRealServer) {
@@ -264,7 +217,7 @@ TEST_P(OperatorCommands, SubmitAndListThroughTheRealServer) {
         args.insert(args.end(), {"--db", (dir.path() / "scores.db").string()});
     }
     const auto log = dir.path() / "server.log";
-    ServerProcess server(args, log);
+    test::ServerProcess server(args, log);
     ASSERT_GT(server.port, 0) << RunProgram("cat " + log.string()).out;
     const std::string game = std::string(SOARLOOP_BINARY) + " highscore ";
     const std::string opts = " --data " + std::string(SOARLOOP_DATA_DIR) + " --prefs " + dir.path().string() +

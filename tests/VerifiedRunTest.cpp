@@ -54,6 +54,18 @@ struct Answer {
     std::string body;
 };
 
+/// A recorded run sent as the game would: a multipart form with the scrambled name and score and the recording.
+Answer PostRun(int port, const std::vector<std::pair<std::string, std::string>>& parts) {
+    const std::string boundary = "----soarloop-run-7d1f3a9b2c";
+    const std::string body = Multipart(parts, boundary);
+    const std::string raw = "POST /php/submit_run.php HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                            "Content-Type: multipart/form-data; boundary=" +
+                            boundary + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    Answer a;
+    a.status = test::RawRequest(port, raw, "127.0.0.1", &a.body, 60);
+    return a;
+}
+
 class VerifiedRuns : public testing::Test {
 protected:
     void Start(Backend backend = Backend::Sqlite) {
@@ -69,14 +81,7 @@ protected:
         return RunParts({{"data_string", codec.GetScoreData(name, score)}, {"recording", recording}});
     }
     Answer RunParts(const std::vector<std::pair<std::string, std::string>>& parts) {
-        const std::string boundary = "----soarloop-run-7d1f3a9b2c";
-        const std::string body = Multipart(parts, boundary);
-        const std::string raw = "POST /php/submit_run.php HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-                                "Content-Type: multipart/form-data; boundary=" +
-                                boundary + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-        Answer a;
-        a.status = test::RawRequest(server->port(), raw, "127.0.0.1", &a.body, 60);
-        return a;
+        return PostRun(server->port(), parts);
     }
     std::string Get(const std::string& path, const std::string& form) {
         std::string body;
@@ -242,6 +247,69 @@ TEST_F(VerifiedRuns, NoWorkersTurnsTheEndpointOffAndLeavesTheOthers) {
               200);
     EXPECT_EQ(Table(), "result=1_10_robin");
 }
+
+// The server's program ----------------------------------------------------------------------------
+
+TEST(VerifyingServerProgram, FliesRunsWithTheGameItIsGivenAndLogsOneLineEach) {
+    test::TempDir dir;
+    const auto log = dir.path() / "server.log";
+    test::ServerProcess server({"--listen", "127.0.0.1:0", "--db", (dir.path() / "scores.db").string(), "--data",
+                                SOARLOOP_DATA_DIR, "--game", SOARLOOP_REPLAY_STANDIN, "--replay-workers", "2"},
+                               log);
+    ASSERT_GT(server.port, 0) << test::RunCommand("cat " + log.string()).output;
+    Settings s = test::SharedSettings();
+    HighScore codec;
+    std::string error;
+    ASSERT_TRUE(codec.Configure(s, error)) << error;
+    const std::string forged = Recording(300, {{"flies", 120}});
+    Answer good = PostRun(server.port, {{"data_string", codec.GetScoreData("Robin", 250)}, {"recording", Recording(250)}});
+    EXPECT_EQ(good.status, 200);
+    EXPECT_EQ(good.body, "verified 250\n");
+    Answer bad = PostRun(server.port, {{"data_string", codec.GetScoreData("kite", 300)}, {"recording", forged}});
+    EXPECT_EQ(bad.status, 422);
+    EXPECT_EQ(bad.body, "refused: the flight reaches 120, not 300\n");
+    std::string table;
+    EXPECT_EQ(test::RawRequest(server.port, test::FormPost("/php/retrieve_scores.php", "game_name=soarloop&min_rank=1"),
+                               "127.0.0.1", &table),
+              200);
+    EXPECT_EQ(table, "result=1_250_robin_v");
+
+    EXPECT_EQ(server.Stop(), 0);
+    const std::string served = test::RunCommand("cat " + log.string()).output;
+    EXPECT_NE(served.find(std::string("verifying runs with ") + SOARLOOP_REPLAY_STANDIN + " (2 workers)"),
+              std::string::npos)
+        << served;
+    EXPECT_NE(served.find("soarloop-scores: run accepted: robin 250\n"), std::string::npos) << served;
+    EXPECT_NE(served.find("soarloop-scores: run refused: kite 300: the flight reaches 120, not 300\n"),
+              std::string::npos)
+        << served;
+    // Never the recording itself.
+    EXPECT_EQ(served.find("flies"), std::string::npos) << served;
+    EXPECT_EQ(served.find("STANDIN"), std::string::npos) << served;
+}
+
+struct OptionCase {
+    std::vector<std::string> args;
+    int status;
+};
+class VerifyingServerOptions : public testing::TestWithParam<OptionCase> {};
+
+TEST_P(VerifyingServerOptions, RefuseAWrongWorkerCountOrGameWithOneLine) {
+    test::TempDir dir;
+    // A server that starts anyway is stopped by the timeout and fails the case.
+    std::string cmd = "timeout 20 " + std::string(SOARLOOP_SCORES_BINARY) + " --listen 127.0.0.1:0 --db " +
+                      (dir.path() / "scores.db").string() + " --data " + SOARLOOP_DATA_DIR;
+    for (const auto& a : GetParam().args) cmd += " '" + a + "'";
+    auto r = test::RunCommand(cmd + " 2>&1");
+    EXPECT_EQ(r.status, GetParam().status) << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, VerifyingServerOptions,
+                         testing::Values(OptionCase{{"--replay-workers", "x"}, 2}, OptionCase{{"--replay-workers", "-1"}, 2},
+                                         OptionCase{{"--replay-workers", "2.5"}, 2}, OptionCase{{"--replay-workers"}, 2},
+                                         OptionCase{{"--game", "/nonexistent/soarloop"}, 1},
+                                         OptionCase{{"--game", SOARLOOP_DATA_DIR}, 1}));
 
 // The day a daily run may carry --------------------------------------------------------------------
 

@@ -137,20 +137,6 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    auto store = postgres.empty() ? scores::OpenSqliteStore(db, error) : scores::OpenPostgresStore(postgres, error);
-    if (!store) {
-        std::cerr << "soarloop-scores: cannot open the database: " << error << "\n";
-        return 1;
-    }
-
-    // Signals go to one thread that asks the server to stop; the workers never see them.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-
     scores::ServerLimits limits;
     limits.requestsPerSecond = rate;
     limits.burst = rate * 2;
@@ -167,7 +153,8 @@ int main(int argc, char** argv) {
     if (data) replay.dataDir = std::filesystem::absolute(*data);
     if (!settingsFile.empty()) replay.settingsFile = std::filesystem::absolute(settingsFile);
     if (!gameBinary.empty()) {
-        if (::access(gameBinary.c_str(), X_OK) != 0) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(gameBinary, ec) || ::access(gameBinary.c_str(), X_OK) != 0) {
             std::cerr << "soarloop-scores: --game " << gameBinary << " is not a program this server can run\n";
             return 1;
         }
@@ -179,6 +166,20 @@ int main(int argc, char** argv) {
         Log::Write("soarloop-scores: recorded runs are not verified (--replay-workers 0)");
     else if (replay.game.empty())
         Log::Write("soarloop-scores: no game binary found, recorded runs are not verified (--game PATH)");
+    auto store = postgres.empty() ? scores::OpenSqliteStore(db, error) : scores::OpenPostgresStore(postgres, error);
+    if (!store) {
+        std::cerr << "soarloop-scores: cannot open the database: " << error << "\n";
+        return 1;
+    }
+
+    // Signals go to one thread that asks the server to stop; the workers never see them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
     scores::ScoreServer server(codec, *store, limits);
     if (!server.Bind(host, static_cast<int>(port))) {
         std::cerr << "soarloop-scores: cannot listen on " << listen << "\n";
