@@ -66,6 +66,11 @@ Answer PostRun(int port, const std::vector<std::pair<std::string, std::string>>&
     return a;
 }
 
+/// An unverified submission, through php/submit_score.php.
+int SubmitScore(int port, HighScore& codec, const std::string& name, std::int32_t score) {
+    return test::RawRequest(port, test::FormPost("/php/submit_score.php", "data_string=" + codec.GetScoreData(name, score)));
+}
+
 class VerifiedRuns : public testing::Test {
 protected:
     void Start(Backend backend = Backend::Sqlite) {
@@ -273,6 +278,13 @@ TEST(VerifyingServerProgram, FliesRunsWithTheGameItIsGivenAndLogsOneLineEach) {
                                "127.0.0.1", &table),
               200);
     EXPECT_EQ(table, "result=1_250_robin_v");
+    // The operator's list through the game's client names the verified entry.
+    ASSERT_EQ(SubmitScore(server.port, codec, "wren", 90), 200);
+    auto list = test::RunCommand(std::string(SOARLOOP_BINARY) + " highscore list --data " + SOARLOOP_DATA_DIR +
+                                 " --prefs " + dir.path().string() + " --set highscore.server=http://127.0.0.1:" +
+                                 std::to_string(server.port) + "/");
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.output, "1 robin 250 verified\n2 wren 90\n");
 
     EXPECT_EQ(server.Stop(), 0);
     const std::string served = test::RunCommand("cat " + log.string()).output;

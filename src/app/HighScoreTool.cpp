@@ -23,7 +23,8 @@ const char* kHelp = R"(usage: soarloop highscore submit NAME SCORE [options]
 
 The online high-score table, through the game's own client and settings.
   submit      sends SCORE under NAME to highscore.server (whatever was sent before)
-  list        prints up to ten entries from rank MINRANK (default 1): RANK NAME SCORE
+  list        prints up to ten entries from rank MINRANK (default 1): RANK NAME SCORE, and "verified"
+              after an entry the server flew from a recording
   scramble    prints TEXT scrambled as a submission's payload is
   unscramble  prints the plain text of a scrambled TEXT
 
@@ -163,7 +164,8 @@ int HighScoreTool::Main(const std::vector<std::string>& args, const char* argv0,
             else if (client.lastAnswer.rfind("result=", 0) != 0)
                 status = Fail("the server's answer is not a score table", 1);
             else
-                for (auto& s : client.highScores) std::cout << s.rank << " " << s.userName << " " << s.value << "\n";
+                for (auto& s : client.highScores)
+                    std::cout << s.rank << " " << s.userName << " " << s.value << (s.verified ? " verified" : "") << "\n";
         }
     }
     Http::Shutdown();
