@@ -61,9 +61,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) {
         const auto prefs = work / ("run" + std::to_string(i));
         std::filesystem::create_directories(prefs);
-        auto r = scores::RunChild({game, "--headless", "--autoplay", "--scene", "Level", "--seed", std::to_string(11 + i),
-                                   "--frames", "6000", "--data", data, "--prefs", prefs.string()},
-                                  "", {600, 600});
+        auto r =
+            scores::RunChild({game, "--headless", "--autoplay", "--scene", "Level", "--seed", std::to_string(11 + i),
+                              "--frames", "6000", "--data", data, "--prefs", prefs.string()},
+                             "", {600, 600});
         std::ifstream in(prefs / "best-run.rec", std::ios::binary);
         Run run;
         run.recording.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -122,7 +123,8 @@ int main(int argc, char** argv) {
             {"recording", r.recording, "run", "application/octet-stream"}};
         auto res = client.Post("/php/submit_run.php", form);
         if (!res || res->status != 200) {
-            std::fprintf(stderr, "replay_bench: the server refused a true run: %s\n", res ? res->body.c_str() : "no answer");
+            std::fprintf(stderr, "replay_bench: the server refused a true run: %s\n",
+                         res ? res->body.c_str() : "no answer");
             server.Stop();
             serving.join();
             return 1;

@@ -120,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"1_99999999999_abc", false, {}}, ParseCase{"1_ 2_abc", false, {}},
                     ParseCase{"<html>_oops_</html>", false, {}},
                     // The server marks a verified entry with a fourth field "v"; any other fourth field is not it.
-                    ParseCase{"result=1_250_abc_v|2_180_xyz|3_90_jay_vv", true,
+                    ParseCase{"result=1_250_abc_v|2_180_xyz|3_90_jay_vv",
+                              true,
                               {{"abc", 250, 1, true}, {"xyz", 180, 2}, {"jay", 90, 3}}},
                     ParseCase{"1_250_abc_v_x", true, {{"abc", 250, 1, true}}}, ParseCase{"4_90_n_v", true, {}}));
 

@@ -356,8 +356,8 @@ TEST(Server, AVerifiedEntryGetsItsTickAfterTheNameAndOthersNone) {
     test::ServerUnderTest server(test::Backend::Sqlite);
     ASSERT_TRUE(server.ready());
     std::string error;
-    for (auto [name, score, verified] : {std::tuple{"robin", 300, true}, std::tuple{"kite", 200, false},
-                                         std::tuple{"abcdefghijkl", 100, true}})
+    for (auto [name, score, verified] :
+         {std::tuple{"robin", 300, true}, std::tuple{"kite", 200, false}, std::tuple{"abcdefghijkl", 100, true}})
         ASSERT_TRUE(server.store->Submit("soarloop", name, score, verified, error)) << error;
     Screens game("HighScoreTable", {}, 1280, 720, server.address());
     HighScoreTable& t = game.Find<HighScoreTable>();
@@ -384,7 +384,8 @@ TEST(Server, AVerifiedEntryGetsItsTickAfterTheNameAndOthersNone) {
     for (std::size_t row = 3; row < HighScoreTable::kRows; ++row) EXPECT_FALSE(t.ticks[row]->activeSelf()) << row;
     // The next page has no entries: no ticks on its placeholders.
     game.Play(game.Click(*t.nextButton.object));
-    ASSERT_TRUE(game.FramesUntil([&] { return t.players[0]->text == "11. ..." && HighScore::instance->pendingRequests() == 0; }));
+    ASSERT_TRUE(game.FramesUntil(
+        [&] { return t.players[0]->text == "11. ..." && HighScore::instance->pendingRequests() == 0; }));
     game.Frames(2);
     EXPECT_FALSE(t.ticks[0]->activeSelf());
     EXPECT_FALSE(t.ticks[2]->activeSelf());

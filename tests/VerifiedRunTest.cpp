@@ -8,8 +8,8 @@
 #include <iomanip>
 #include <sstream>
 
-#include <nlohmann/json.hpp>
 #include <sqlite3.h>
+#include <nlohmann/json.hpp>
 
 #include "RunVerifier.h"
 #include "ScoreTestSupport.h"
@@ -30,7 +30,7 @@ std::string Today() { return scores::RunVerifier::UtcDay(std::chrono::system_clo
 
 /// A stand-in recording of a normal run of `score` whose flight reaches it; `extra` changes fields.
 std::string Recording(std::int32_t score, const json& extra = json::object()) {
-    json r = {{"version", 1}, {"data", "d0"},   {"seed", 7},      {"mode", "normal"}, {"date", nullptr},
+    json r = {{"version", 1},    {"data", "d0"}, {"seed", 7},      {"mode", "normal"}, {"date", nullptr},
               {"bird", "doves"}, {"steps", 600}, {"score", score}, {"flies", score}};
     r.update(extra);
     const std::string text = r.dump();
@@ -58,9 +58,10 @@ struct Answer {
 Answer PostRun(int port, const std::vector<std::pair<std::string, std::string>>& parts) {
     const std::string boundary = "----soarloop-run-7d1f3a9b2c";
     const std::string body = Multipart(parts, boundary);
-    const std::string raw = "POST /php/submit_run.php HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-                            "Content-Type: multipart/form-data; boundary=" +
-                            boundary + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    const std::string raw =
+        "POST /php/submit_run.php HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+        "Content-Type: multipart/form-data; boundary=" +
+        boundary + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     Answer a;
     a.status = test::RawRequest(port, raw, "127.0.0.1", &a.body, 60);
     return a;
@@ -68,7 +69,8 @@ Answer PostRun(int port, const std::vector<std::pair<std::string, std::string>>&
 
 /// An unverified submission, through php/submit_score.php.
 int SubmitScore(int port, HighScore& codec, const std::string& name, std::int32_t score) {
-    return test::RawRequest(port, test::FormPost("/php/submit_score.php", "data_string=" + codec.GetScoreData(name, score)));
+    return test::RawRequest(port,
+                            test::FormPost("/php/submit_score.php", "data_string=" + codec.GetScoreData(name, score)));
 }
 
 class VerifiedRuns : public testing::Test {
@@ -102,7 +104,7 @@ protected:
     test::TempDir dir;
 };
 
-// Each kind of recording, its answer, and whether the run reaches the table.
+// Each kind of recording and the answer it gets.
 struct RunCase {
     const char* kind;
     std::int32_t sent;
@@ -122,24 +124,54 @@ TEST_F(VerifiedRuns, TakesATrueFlightAndRefusesEachForgeryWithItsReason) {
     const std::vector<RunCase> cases{
         {"true", 250, [] { return Recording(250); }, 200, "verified 250"},
         {"flipped", 250, [&] { return flipped; }, 422, "refused: not a readable recording"},
-        {"claimshigher", 300, [] { return Recording(300, {{"flies", 120}}); }, 422,
-         "refused: the flight reaches 120, not 300"},
-        {"sentother", 400, [] { return Recording(250); }, 422, "refused: the score sent (400) is not the recording's (250)"},
-        {"otherday", 90, [] { return Recording(90, {{"mode", "daily"}, {"date", "2001-01-01"}}); }, 422,
-         "refused: a daily run of another day (2001-01-01)"},
-        {"nodate", 90, [] { return Recording(90, {{"mode", "daily"}}); }, 422,
-         "refused: a daily run of another day (no date)"},
-        {"long", 80, [] { return Recording(80, {{"steps", 5000}}); }, 422, "refused: the flight is longer than 1000 steps"},
+        {"claimshigher", 300,
+         [] {
+             return Recording(300, {{"flies", 120}});
+         },
+         422, "refused: the flight reaches 120, not 300"},
+        {"sentother", 400, [] { return Recording(250); }, 422,
+         "refused: the score sent (400) is not the recording's (250)"},
+        {"otherday", 90,
+         [] {
+             return Recording(90, {{"mode", "daily"}, {"date", "2001-01-01"}});
+         },
+         422, "refused: a daily run of another day (2001-01-01)"},
+        {"nodate", 90,
+         [] {
+             return Recording(90, {{"mode", "daily"}});
+         },
+         422, "refused: a daily run of another day (no date)"},
+        {"long", 80,
+         [] {
+             return Recording(80, {{"steps", 5000}});
+         },
+         422, "refused: the flight is longer than 1000 steps"},
         // The recording's head lies about its length: the step cap goes to the game itself.
-        {"longflight", 80, [] { return Recording(80, {{"flightSteps", 5000}}); }, 422,
-         "refused: the flight is longer than 1000 steps"},
-        {"spins", 70, [] { return Recording(70, {{"behave", "spin"}}); }, 422,
-         "refused: the replay ran past its CPU-time cap (1 s)"},
-        {"waits", 60, [] { return Recording(60, {{"behave", "sleep"}}); }, 422,
-         "refused: the replay ran past its time cap (6 s)"},
-        {"toolarge", 50, [] { return Recording(50, {{"pad", std::string(1 << 20, 'x')}}); }, 413,
-         "refused: the recording is larger than 1048576 bytes"},
-        {"daily", 40, [] { return Recording(40, {{"mode", "daily"}, {"date", Today()}}); }, 200, "verified 40"},
+        {"longflight", 80,
+         [] {
+             return Recording(80, {{"flightSteps", 5000}});
+         },
+         422, "refused: the flight is longer than 1000 steps"},
+        {"spins", 70,
+         [] {
+             return Recording(70, {{"behave", "spin"}});
+         },
+         422, "refused: the replay ran past its CPU-time cap (1 s)"},
+        {"waits", 60,
+         [] {
+             return Recording(60, {{"behave", "sleep"}});
+         },
+         422, "refused: the replay ran past its time cap (6 s)"},
+        {"toolarge", 50,
+         [] {
+             return Recording(50, {{"pad", std::string(1 << 20, 'x')}});
+         },
+         413, "refused: the recording is larger than 1048576 bytes"},
+        {"daily", 40,
+         [] {
+             return Recording(40, {{"mode", "daily"}, {"date", Today()}});
+         },
+         200, "verified 40"},
     };
     for (const RunCase& c : cases) {
         Answer a = Run(c.kind, c.sent, c.recording());
@@ -164,10 +196,12 @@ TEST_F(VerifiedRuns, RefusesARequestThatIsNotANameScoreAndRecording) {
     const std::vector<Bad> bad{
         {{{"recording", rec}}, 400, "refused: the name and score do not unscramble"},
         {{{"data_string", "plain text"}, {"recording", rec}}, 400, "refused: the name and score do not unscramble"},
-        {{{"data_string", codec.encryptString(codec.arKey, "10_soarloop_a b")}, {"recording", rec}}, 400,
+        {{{"data_string", codec.encryptString(codec.arKey, "10_soarloop_a b")}, {"recording", rec}},
+         400,
          "refused: the name and score do not unscramble"},
         {{{"data_string", codec.GetScoreData("robin", 10)}}, 400, "refused: no recording"},
-        {{{"data_string", codec.GetScoreData("robin", 10)}, {"recording", ""}}, 422,
+        {{{"data_string", codec.GetScoreData("robin", 10)}, {"recording", ""}},
+         422,
          "refused: not a readable recording"},
     };
     for (const Bad& b : bad) {
@@ -177,9 +211,10 @@ TEST_F(VerifiedRuns, RefusesARequestThatIsNotANameScoreAndRecording) {
     }
     // A body far over the cap is refused before it is read.
     std::string body;
-    EXPECT_EQ(test::RawRequest(server->port(),
-                               "POST /php/submit_run.php HTTP/1.1\r\nConnection: close\r\nContent-Length: 99999999\r\n\r\nabc", "127.0.0.1",
-                               &body),
+    EXPECT_EQ(test::RawRequest(
+                  server->port(),
+                  "POST /php/submit_run.php HTTP/1.1\r\nConnection: close\r\nContent-Length: 99999999\r\n\r\nabc",
+                  "127.0.0.1", &body),
               413);
     EXPECT_EQ(Table(), "result=");
 }
@@ -197,8 +232,8 @@ TEST_F(VerifiedRuns, ALongReplayIsCutAtItsCapWhileTheOtherEndpointsAnswer) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(std::filesystem::exists(marker));
     // The replay burns its CPU; submissions and lists are answered meanwhile.
-    EXPECT_EQ(test::RawRequest(server->port(),
-                               test::FormPost("/php/submit_score.php", "data_string=" + codec.GetScoreData("kite", 30))),
+    EXPECT_EQ(test::RawRequest(server->port(), test::FormPost("/php/submit_score.php",
+                                                              "data_string=" + codec.GetScoreData("kite", 30))),
               200);
     EXPECT_EQ(Table(), "result=1_30_kite");
     EXPECT_EQ(Daily(Today()), "result=");
@@ -223,7 +258,8 @@ TEST_F(VerifiedRuns, AFullQueueSaysBusyAtOnceAndTheWaitingRunIsStillFlown) {
     ASSERT_TRUE(server->ready());
     const auto marker = dir.path() / "started", release = dir.path() / "release";
     auto held = std::async(std::launch::async, [&] {
-        return Run("held", 55, Recording(55, {{"behave", "hold"}, {"marker", marker.string()}, {"release", release.string()}}));
+        return Run("held", 55,
+                   Recording(55, {{"behave", "hold"}, {"marker", marker.string()}, {"release", release.string()}}));
     });
     for (int i = 0; i < 1000 && !std::filesystem::exists(marker); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -247,8 +283,8 @@ TEST_F(VerifiedRuns, NoWorkersTurnsTheEndpointOffAndLeavesTheOthers) {
     Answer off = Run("robin", 10, Recording(10));
     EXPECT_EQ(off.status, 503);
     EXPECT_EQ(off.body, "refused: this server does not verify runs\n");
-    EXPECT_EQ(test::RawRequest(server->port(),
-                               test::FormPost("/php/submit_score.php", "data_string=" + codec.GetScoreData("robin", 10))),
+    EXPECT_EQ(test::RawRequest(server->port(), test::FormPost("/php/submit_score.php",
+                                                              "data_string=" + codec.GetScoreData("robin", 10))),
               200);
     EXPECT_EQ(Table(), "result=1_10_robin");
 }
@@ -267,7 +303,8 @@ TEST(VerifyingServerProgram, FliesRunsWithTheGameItIsGivenAndLogsOneLineEach) {
     std::string error;
     ASSERT_TRUE(codec.Configure(s, error)) << error;
     const std::string forged = Recording(300, {{"flies", 120}});
-    Answer good = PostRun(server.port, {{"data_string", codec.GetScoreData("Robin", 250)}, {"recording", Recording(250)}});
+    Answer good =
+        PostRun(server.port, {{"data_string", codec.GetScoreData("Robin", 250)}, {"recording", Recording(250)}});
     EXPECT_EQ(good.status, 200);
     EXPECT_EQ(good.body, "verified 250\n");
     Answer bad = PostRun(server.port, {{"data_string", codec.GetScoreData("kite", 300)}, {"recording", forged}});
@@ -281,8 +318,8 @@ TEST(VerifyingServerProgram, FliesRunsWithTheGameItIsGivenAndLogsOneLineEach) {
     // The operator's list through the game's client names the verified entry.
     ASSERT_EQ(SubmitScore(server.port, codec, "wren", 90), 200);
     auto list = test::RunCommand(std::string(SOARLOOP_BINARY) + " highscore list --data " + SOARLOOP_DATA_DIR +
-                                 " --prefs " + dir.path().string() + " --set highscore.server=http://127.0.0.1:" +
-                                 std::to_string(server.port) + "/");
+                                 " --prefs " + dir.path().string() +
+                                 " --set highscore.server=http://127.0.0.1:" + std::to_string(server.port) + "/");
     EXPECT_EQ(list.status, 0);
     EXPECT_EQ(list.output, "1 robin 250 verified\n2 wren 90\n");
 
@@ -317,11 +354,11 @@ TEST_P(VerifyingServerOptions, RefuseAWrongWorkerCountOrGameWithOneLine) {
     EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Options, VerifyingServerOptions,
-                         testing::Values(OptionCase{{"--replay-workers", "x"}, 2}, OptionCase{{"--replay-workers", "-1"}, 2},
-                                         OptionCase{{"--replay-workers", "2.5"}, 2}, OptionCase{{"--replay-workers"}, 2},
-                                         OptionCase{{"--game", "/nonexistent/soarloop"}, 1},
-                                         OptionCase{{"--game", SOARLOOP_DATA_DIR}, 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Options, VerifyingServerOptions,
+    testing::Values(OptionCase{{"--replay-workers", "x"}, 2}, OptionCase{{"--replay-workers", "-1"}, 2},
+                    OptionCase{{"--replay-workers", "2.5"}, 2}, OptionCase{{"--replay-workers"}, 2},
+                    OptionCase{{"--game", "/nonexistent/soarloop"}, 1}, OptionCase{{"--game", SOARLOOP_DATA_DIR}, 1}));
 
 // The day a daily run may carry --------------------------------------------------------------------
 
@@ -344,14 +381,16 @@ TEST_P(DailyDay, TodayAndYesterdayJustAfterMidnight) {
     EXPECT_EQ(why.empty(), GetParam().taken) << why;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Days, DailyDay,
-    testing::Values(DayCase{"2026-03-01", "2026-03-01 12:00:00", true}, DayCase{"2026-02-28", "2026-03-01 00:34:00", true},
-                    DayCase{"2026-02-28", "2026-03-01 00:36:00", false},
-                    DayCase{"2026-03-02", "2026-03-01 23:59:00", false},
-                    DayCase{"2026-02-27", "2026-03-01 00:01:00", false}, DayCase{"2025-12-31", "2026-01-01 00:10:00", true},
-                    DayCase{"2026-3-1", "2026-03-01 12:00:00", false}, DayCase{"", "2026-03-01 12:00:00", false},
-                    DayCase{"2026-02-30", "2026-03-01 00:10:00", false}));
+INSTANTIATE_TEST_SUITE_P(Days, DailyDay,
+                         testing::Values(DayCase{"2026-03-01", "2026-03-01 12:00:00", true},
+                                         DayCase{"2026-02-28", "2026-03-01 00:34:00", true},
+                                         DayCase{"2026-02-28", "2026-03-01 00:36:00", false},
+                                         DayCase{"2026-03-02", "2026-03-01 23:59:00", false},
+                                         DayCase{"2026-02-27", "2026-03-01 00:01:00", false},
+                                         DayCase{"2025-12-31", "2026-01-01 00:10:00", true},
+                                         DayCase{"2026-3-1", "2026-03-01 12:00:00", false},
+                                         DayCase{"", "2026-03-01 12:00:00", false},
+                                         DayCase{"2026-02-30", "2026-03-01 00:10:00", false}));
 
 // The tables ---------------------------------------------------------------------------------------
 
@@ -376,9 +415,9 @@ TEST_P(VerifiedTables, AVerifiedRunMarksItsBestAndTheDailyTableKeepsTheBestPerDa
     // wren: unverified 200, then a verified 200 marks it (and keeps its place ahead of kite);
     // kite: verified 200, then an unverified 300 replaces it unmarked; jay: verified 150, then an
     // unverified 100 changes nothing.
-    for (const Step& s : {Step{"wren", 200, false}, Step{"kite", 200, true}, Step{"wren", 200, true},
-                          Step{"jay", 150, true}, Step{"jay", 100, false}, Step{"kite", 300, false},
-                          Step{"wren", 150, false}})
+    for (const Step& s :
+         {Step{"wren", 200, false}, Step{"kite", 200, true}, Step{"wren", 200, true}, Step{"jay", 150, true},
+          Step{"jay", 100, false}, Step{"kite", 300, false}, Step{"wren", 150, false}})
         ASSERT_TRUE(store.Submit("soarloop", s.name, s.score, s.verified, error)) << error;
     auto page = store.Page("soarloop", 1, 10, error);
     ASSERT_TRUE(page) << error;
@@ -396,11 +435,13 @@ TEST_P(VerifiedTables, AVerifiedRunMarksItsBestAndTheDailyTableKeepsTheBestPerDa
     EXPECT_EQ(*second, (std::vector<scores::Entry>{{"wren", 10, true}}));
     // The daily list over HTTP, as a page's GET and as the game's form.
     std::string body;
-    ASSERT_EQ(test::RawRequest(server.port(), "GET /php/daily.php?date=2026-03-01&min_rank=2 HTTP/1.1\r\nConnection: close\r\n\r\n",
+    ASSERT_EQ(test::RawRequest(server.port(),
+                               "GET /php/daily.php?date=2026-03-01&min_rank=2 HTTP/1.1\r\nConnection: close\r\n\r\n",
                                "127.0.0.1", &body),
               200);
     EXPECT_EQ(body, "result=2_50_wren_v");
-    for (const char* form : {"date=2026-13-01", "date=2026-03-01&min_rank=0", "date=x'--", "date=2026-03-01&game_name=other"})
+    for (const char* form :
+         {"date=2026-13-01", "date=2026-03-01&min_rank=0", "date=x'--", "date=2026-03-01&game_name=other"})
         EXPECT_EQ(test::RawRequest(server.port(), test::FormPost("/php/daily.php", form)), 400) << form;
 }
 
@@ -442,9 +483,10 @@ TEST(VerifiedTablesUpgrade, AnOlderPostgresTableKeepsItsRows) {
         ASSERT_TRUE(first) << error;
     }
     const std::string psql = "psql -q -v ON_ERROR_STOP=1 '" + cluster.conninfo + "' -c ";
-    auto r = test::RunCommand(psql +
-                              "\"DROP TABLE daily; ALTER TABLE scores DROP COLUMN verified;"
-                              " INSERT INTO scores VALUES ('soarloop', 'robin', 250, 1), ('soarloop', 'jay', 90, 2);\" 2>&1");
+    auto r = test::RunCommand(
+        psql +
+        "\"DROP TABLE daily; ALTER TABLE scores DROP COLUMN verified;"
+        " INSERT INTO scores VALUES ('soarloop', 'robin', 250, 1), ('soarloop', 'jay', 90, 2);\" 2>&1");
     ASSERT_EQ(r.status, 0) << r.output;
     auto store = scores::OpenPostgresStore(cluster.conninfo, error);
     ASSERT_TRUE(store) << error;

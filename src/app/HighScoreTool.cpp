@@ -165,7 +165,8 @@ int HighScoreTool::Main(const std::vector<std::string>& args, const char* argv0,
                 status = Fail("the server's answer is not a score table", 1);
             else
                 for (auto& s : client.highScores)
-                    std::cout << s.rank << " " << s.userName << " " << s.value << (s.verified ? " verified" : "") << "\n";
+                    std::cout << s.rank << " " << s.userName << " " << s.value << (s.verified ? " verified" : "")
+                              << "\n";
         }
     }
     Http::Shutdown();

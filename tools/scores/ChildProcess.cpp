@@ -136,8 +136,9 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::string& in
                 continue;
             }
             ssize_t k = ::read(fd, buffer, sizeof buffer);
-            if (k > 0) Append(&fd == &out.read ? result.out : result.err, buffer, static_cast<std::size_t>(k),
-                              limits.keepBytes);
+            if (k > 0)
+                Append(&fd == &out.read ? result.out : result.err, buffer, static_cast<std::size_t>(k),
+                       limits.keepBytes);
             else if (k == 0 || (errno != EAGAIN && errno != EINTR)) Close(fd);
         }
         // A program that exited but left a descendant holding its pipes: stop waiting for them.

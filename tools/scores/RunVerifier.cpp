@@ -81,8 +81,8 @@ std::string RunVerifier::CheckDay(const std::string& day, std::chrono::system_cl
 RunVerdict RunVerifier::Check(const std::string& recording, std::int32_t claimedScore,
                               std::chrono::system_clock::time_point now, const std::atomic<bool>* cancel) const {
     if (recording.size() > ReplayOptions::kMaxRecordingBytes)
-        return Refuse(413, "the recording is larger than " + std::to_string(ReplayOptions::kMaxRecordingBytes) +
-                               " bytes");
+        return Refuse(413,
+                      "the recording is larger than " + std::to_string(ReplayOptions::kMaxRecordingBytes) + " bytes");
     std::vector<std::string> common;
     if (!options_.dataDir.empty()) common.insert(common.end(), {"--data", options_.dataDir.string()});
     if (!options_.settingsFile.empty()) common.insert(common.end(), {"--settings", options_.settingsFile.string()});
@@ -166,7 +166,8 @@ std::optional<std::future<RunVerdict>> ReplayQueue::TryPush(
     std::lock_guard lock(mutex_);
     // A job waits only while every worker is busy: the queue's length counts the waiting ones.
     const std::size_t free = workers_.size() > running_ ? workers_.size() - running_ : 0;
-    if (stopping_ || workers_.empty() || jobs_.size() >= free + static_cast<std::size_t>(capacity_)) return std::nullopt;
+    if (stopping_ || workers_.empty() || jobs_.size() >= free + static_cast<std::size_t>(capacity_))
+        return std::nullopt;
     std::packaged_task<RunVerdict()> task([this, job = std::move(job)] { return job(cancel_); });
     auto future = task.get_future();
     jobs_.push_back(std::move(task));

@@ -62,8 +62,8 @@ public:
     explicit RunVerifier(ReplayOptions options) : options_(std::move(options)) {}
 
     /// Flies `recording` (at most kMaxRecordingBytes) and checks it against the score sent with it.
-    RunVerdict Check(const std::string& recording, std::int32_t claimedScore,
-                     std::chrono::system_clock::time_point now, const std::atomic<bool>* cancel = nullptr) const;
+    RunVerdict Check(const std::string& recording, std::int32_t claimedScore, std::chrono::system_clock::time_point now,
+                     const std::atomic<bool>* cancel = nullptr) const;
 
     /// Empty when a daily run of `day` is taken at `now`; otherwise the refusal.
     static std::string CheckDay(const std::string& day, std::chrono::system_clock::time_point now,

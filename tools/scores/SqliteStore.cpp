@@ -139,8 +139,8 @@ private:
         int rc;
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
             const unsigned char* text = sqlite3_column_text(s, 0);
-            out.push_back(
-                {text ? reinterpret_cast<const char*>(text) : "", sqlite3_column_int(s, 1), sqlite3_column_int(s, 2) != 0});
+            out.push_back({text ? reinterpret_cast<const char*>(text) : "", sqlite3_column_int(s, 1),
+                           sqlite3_column_int(s, 2) != 0});
         }
         sqlite3_reset(s);
         if (rc != SQLITE_DONE) {

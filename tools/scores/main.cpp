@@ -1,9 +1,9 @@
 // soarloop-scores: the online high-score server the game's table talks to.
 #include <pthread.h>
 #include <unistd.h>
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
-#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <thread>
@@ -85,8 +85,8 @@ int main(int argc, char** argv) {
             std::cout << kHelp;
             return 0;
         }
-        if (a != "--listen" && a != "--db" && a != "--postgres" && a != "--settings" && a != "--data" && a != "--rate" &&
-            a != "--game" && a != "--replay-workers")
+        if (a != "--listen" && a != "--db" && a != "--postgres" && a != "--settings" && a != "--data" &&
+            a != "--rate" && a != "--game" && a != "--replay-workers")
             return Usage("unknown option '" + a + "'");
         if (i + 1 >= argc) return Usage(a + " needs a value");
         std::string v = argv[++i];
@@ -162,8 +162,7 @@ int main(int argc, char** argv) {
     } else if (workers > 0) {
         replay.game = FindGame();
     }
-    if (workers == 0)
-        Log::Write("soarloop-scores: recorded runs are not verified (--replay-workers 0)");
+    if (workers == 0) Log::Write("soarloop-scores: recorded runs are not verified (--replay-workers 0)");
     else if (replay.game.empty())
         Log::Write("soarloop-scores: no game binary found, recorded runs are not verified (--game PATH)");
     auto store = postgres.empty() ? scores::OpenSqliteStore(db, error) : scores::OpenPostgresStore(postgres, error);
