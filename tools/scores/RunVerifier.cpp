@@ -1,5 +1,6 @@
 #include "RunVerifier.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -155,7 +156,7 @@ RunVerdict RunVerifier::Check(const std::string& recording, std::int32_t claimed
     return verdict;
 }
 
-ReplayQueue::ReplayQueue(int workers, int capacity) : capacity_(capacity) {
+ReplayQueue::ReplayQueue(int workers, int capacity) : capacity_(std::max(0, capacity)) {
     for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
 }
 
