@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 #include <nlohmann/json.hpp>
 
+#include "ChildProcess.h"
 #include "RunVerifier.h"
 #include "ScoreTestSupport.h"
 
@@ -359,6 +360,51 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(OptionCase{{"--replay-workers", "x"}, 2}, OptionCase{{"--replay-workers", "-1"}, 2},
                     OptionCase{{"--replay-workers", "2.5"}, 2}, OptionCase{{"--replay-workers"}, 2},
                     OptionCase{{"--game", "/nonexistent/soarloop"}, 1}, OptionCase{{"--game", SOARLOOP_DATA_DIR}, 1}));
+
+// The game's process ------------------------------------------------------------------------------
+
+TEST(ReplayProcess, FeedsAndReadsAtOnceSoALargeRecordingNeverDeadlocks) {
+    // cat writes back while it reads: written first and read after, the pipes would fill both ways.
+    std::string big(1 << 20, 'r');
+    for (std::size_t i = 0; i < big.size(); i += 97) big[i] = '\n';
+    scores::ChildLimits limits;
+    limits.keepBytes = big.size();
+    auto echoed = scores::RunChild({"/bin/cat"}, big, limits);
+    EXPECT_EQ(echoed.end, scores::ChildResult::End::Exited);
+    EXPECT_EQ(echoed.out == big, true) << echoed.out.size();
+    // One that never reads its input still ends, with its answer.
+    auto deaf = scores::RunChild({"/bin/echo", "verified 3"}, big, limits);
+    EXPECT_EQ(deaf.end, scores::ChildResult::End::Exited);
+    EXPECT_EQ(deaf.out, "verified 3\n");
+    // A long output keeps its end, where the verdict is.
+    limits.keepBytes = 64;
+    auto chatty = scores::RunChild({"/bin/sh", "-c", "yes line | head -n 100000; echo verified 9"}, "", limits);
+    EXPECT_EQ(chatty.out.size(), 64u);
+    EXPECT_EQ(chatty.out.substr(chatty.out.size() - 11), "verified 9\n");
+    // A missing program is exit status 127, as a shell would say.
+    auto missing = scores::RunChild({"/nonexistent/soarloop", "replay"}, "", limits);
+    EXPECT_EQ(missing.end, scores::ChildResult::End::Exited);
+    EXPECT_EQ(missing.exitCode, 127);
+}
+
+TEST(ReplayProcess, KeepsTheServersFilesAndSignalsOutOfTheGame) {
+    test::TempDir dir;
+    // A descriptor left open without close-on-exec, as a socket of the server might be.
+    const int fd = ::open((dir.path() / "held").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 3);
+    sigset_t term, old;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &term, &old);
+    const std::string check = "test -e /proc/self/fd/" + std::to_string(fd) + " && echo open || echo closed";
+    auto files = scores::RunChild({"/bin/sh", "-c", check}, "", {});
+    // grep itself, not a shell, which would set its own mask.
+    auto signals = scores::RunChild({"/bin/grep", "SigBlk", "/proc/self/status"}, "", {});
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    ::close(fd);
+    EXPECT_EQ(files.out, "closed\n");
+    EXPECT_EQ(signals.out, "SigBlk:\t0000000000000000\n");
+}
 
 // The day a daily run may carry --------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
@@ -20,6 +21,15 @@ struct Pipe {
     bool Open() {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+        read = fds[0];
+        write = fds[1];
+        return true;
+    }
+    /// A socket pair instead: sending with MSG_NOSIGNAL, a child that stops reading is an EPIPE, never
+    /// a SIGPIPE for the whole server.
+    bool OpenSocket() {
+        int fds[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return false;
         read = fds[0];
         write = fds[1];
         return true;
@@ -57,7 +67,7 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::string& in
     const rlimit noCore{0, 0};
 
     Pipe in, out, err;
-    if (!in.Open() || !out.Open() || !err.Open()) {
+    if (!in.OpenSocket() || !out.Open() || !err.Open()) {
         for (int* fd : {&in.read, &in.write, &out.read, &out.write, &err.read, &err.write}) Close(*fd);
         result.error = std::string("cannot make pipes: ") + std::strerror(errno);
         return result;
@@ -129,7 +139,7 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::string& in
             if (!fds[i].revents) continue;
             int& fd = *owners[i];
             if (&fd == &in.write) {
-                ssize_t k = ::write(fd, input.data() + written, input.size() - written);
+                ssize_t k = ::send(fd, input.data() + written, input.size() - written, MSG_NOSIGNAL);
                 if (k > 0) written += static_cast<std::size_t>(k);
                 // A program that stops reading (EPIPE) has what it wanted.
                 if ((k < 0 && errno != EAGAIN && errno != EINTR) || written == input.size()) Close(fd);
