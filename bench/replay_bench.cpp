@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(prefs);
         auto r =
             scores::RunChild({game, "--headless", "--autoplay", "--scene", "Level", "--seed", std::to_string(11 + i),
-                              "--frames", "6000", "--data", data, "--prefs", prefs.string()},
+                              "--frames", "9000", "--data", data, "--prefs", prefs.string()},
                              "", {600, 600});
         std::ifstream in(prefs / "best-run.rec", std::ios::binary);
         Run run;

@@ -545,3 +545,121 @@ TEST(VerifiedTablesUpgrade, AnOlderPostgresTableKeepsItsRows) {
 
 }  // namespace
 }  // namespace soar
+
+namespace soar {
+namespace {
+
+// The game's own binary ---------------------------------------------------------------------------
+
+const char* const kGame = SOARLOOP_BINARY;
+
+/// A headless bot run of the real game, kept as the game keeps every run: the recording `file` in its
+/// save folder.
+std::string RecordedBotRun(const test::TempDir& dir, const std::string& name, const std::string& launch,
+                           const std::string& file) {
+    const auto prefs = dir.path() / name;
+    std::filesystem::create_directories(prefs);
+    auto r = test::RunCommand(std::string(kGame) + " --headless --autoplay --frames 9000 --data " + SOARLOOP_DATA_DIR +
+                              " --prefs " + prefs.string() + " " + launch + " 2>&1");
+    EXPECT_EQ(r.status, 0) << r.output;
+    std::ifstream in(prefs / file, std::ios::binary);
+    EXPECT_TRUE(in) << "no " << file << " after the run: " << r.output;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/// The value of the recording's line `key VALUE`.
+std::string Field(const std::string& recording, const std::string& key) {
+    std::istringstream in(recording);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key + " ", 0) == 0) return line.substr(key.size() + 1);
+    return "";
+}
+
+std::string WithField(std::string recording, const std::string& key, const std::string& value) {
+    const auto at = recording.find("\n" + key + " ");
+    if (at == std::string::npos) return recording;
+    const auto end = recording.find('\n', at + 1);
+    return recording.replace(at + 1, end - at - 1, key + " " + value);
+}
+
+struct GameRunCase {
+    const char* kind;
+    std::string recording;
+    std::int32_t sent;
+    int status;
+    std::string answer;  // a refusal's text may go on after it
+};
+
+TEST(VerifiedRunsWithTheGame, TakesTrueBotRunsAndRefusesEachForgery) {
+    Log::SetQuiet(true);
+    test::TempDir dir;
+    const auto now = std::chrono::system_clock::now();
+    const std::string today = scores::RunVerifier::UtcDay(now);
+    const std::string earlier = scores::RunVerifier::UtcDay(now - std::chrono::hours(72));
+    const std::string run = RecordedBotRun(dir, "normal", "--scene Level --seed 7", "best-run.rec");
+    const std::string daily = RecordedBotRun(dir, "today", "--daily " + today, "daily-" + today + ".rec");
+    const std::string old = RecordedBotRun(dir, "earlier", "--daily " + earlier, "daily-" + earlier + ".rec");
+    ASSERT_FALSE(run.empty() || daily.empty() || old.empty());
+    const int score = std::stoi(Field(run, "score")), dailyScore = std::stoi(Field(daily, "score"));
+    const long steps = std::stol(Field(run, "steps"));
+    ASSERT_GT(score, 0);
+    ASSERT_EQ(Field(daily, "mode"), "daily " + today);
+
+    scores::ServerLimits limits;
+    limits.replay.game = kGame;
+    limits.replay.dataDir = SOARLOOP_DATA_DIR;
+    limits.replay.maxSteps = std::max(steps, std::stol(Field(daily, "steps")));
+    test::ServerUnderTest server(Backend::Sqlite, limits);
+    ASSERT_TRUE(server.ready());
+    HighScore codec;
+    Settings settings = test::SharedSettings();
+    std::string error;
+    ASSERT_TRUE(codec.Configure(settings, error)) << error;
+
+    std::string flipped = run;
+    flipped[flipped.find("\ninput ") + 40] ^= 0x01;
+    std::string digest = Field(run, "data");
+    digest.back() = digest.back() == '0' ? '1' : '0';
+    const std::vector<GameRunCase> cases{
+        {"bot", run, score, 200, "verified " + std::to_string(score)},
+        {"flipped", flipped, score, 422, "refused: not a readable recording"},
+        {"otherdata", WithField(run, "data", digest), score, 422, "refused: other data"},
+        {"higher", WithField(run, "score", std::to_string(score + 5)), score + 5, 422,
+         "refused: claims " + std::to_string(score + 5) + ", flies " + std::to_string(score)},
+        {"earlier", old, std::stoi(Field(old, "score")), 422, "refused: a daily run of another day (" + earlier + ")"},
+        {"daily", daily, dailyScore, 200, "verified " + std::to_string(dailyScore)},
+    };
+    for (const GameRunCase& c : cases) {
+        Answer a =
+            PostRun(server.port(), {{"data_string", codec.GetScoreData(c.kind, c.sent)}, {"recording", c.recording}});
+        EXPECT_EQ(a.status, c.status) << c.kind << ": " << a.body;
+        EXPECT_EQ(a.body.rfind(c.answer, 0), 0u) << c.kind << ": " << a.body;
+        EXPECT_EQ(std::count(a.body.begin(), a.body.end(), '\n'), 1) << c.kind << ": " << a.body;
+    }
+    std::string table;
+    ASSERT_EQ(
+        test::RawRequest(server.port(), test::FormPost("/php/retrieve_scores.php", "game_name=soarloop&min_rank=1"),
+                         "127.0.0.1", &table),
+        200);
+    auto entries = HighScore::ParseScoreData(table);
+    ASSERT_TRUE(entries) << table;
+    std::vector<std::pair<std::string, bool>> names;
+    for (const auto& e : *entries) names.push_back({e.userName, e.verified});
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::pair<std::string, bool>>{{"bot", true}, {"daily", true}})) << table;
+    std::string day;
+    ASSERT_EQ(test::RawRequest(server.port(), test::FormPost("/php/daily.php", "date=" + today), "127.0.0.1", &day),
+              200);
+    EXPECT_EQ(day, "result=1_" + std::to_string(dailyScore) + "_daily_v");
+
+    // One step over the cap: refused before it is flown.
+    limits.replay.maxSteps = steps - 1;
+    test::ServerUnderTest capped(Backend::Sqlite, limits);
+    ASSERT_TRUE(capped.ready());
+    Answer longer = PostRun(capped.port(), {{"data_string", codec.GetScoreData("long", score)}, {"recording", run}});
+    EXPECT_EQ(longer.status, 422);
+    EXPECT_EQ(longer.body, "refused: the flight is longer than " + std::to_string(steps - 1) + " steps\n");
+}
+
+}  // namespace
+}  // namespace soar
