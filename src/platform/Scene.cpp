@@ -8,6 +8,35 @@
 
 namespace soar {
 
+namespace {
+// What the walks' lists are ordered by: the order of registration.
+struct Order {
+    bool operator()(const Behaviour* a, const Behaviour* b) const { return a->order() < b->order(); }
+};
+}  // namespace
+
+void Scene::InsertOrdered(std::vector<Behaviour*>& list, const std::vector<std::size_t*>& cursors, Behaviour* b) {
+    auto it = std::lower_bound(list.begin(), list.end(), b, Order{});
+    const auto at = static_cast<std::size_t>(it - list.begin());
+    list.insert(it, b);
+    for (std::size_t* c : cursors)
+        if (at <= *c) ++*c;
+}
+
+void Scene::EraseAt(std::vector<Behaviour*>& list, const std::vector<std::size_t*>& cursors, std::size_t at) {
+    list.erase(list.begin() + static_cast<long>(at));
+    // A walk on the removed entry goes on with the one that takes its place (the cursor may wrap
+    // below zero; the walk's step brings it back).
+    for (std::size_t* c : cursors)
+        if (at <= *c) --*c;
+}
+
+void Scene::EraseOrdered(std::vector<Behaviour*>& list, const std::vector<std::size_t*>& cursors, Behaviour* b) {
+    auto it = std::lower_bound(list.begin(), list.end(), b, Order{});
+    if (it == list.end() || *it != b) it = std::find(list.begin(), list.end(), b);
+    if (it != list.end()) EraseAt(list, cursors, static_cast<std::size_t>(it - list.begin()));
+}
+
 Scene::Scene(Runtime& runtime, std::string name)
     : runtime_(runtime), name_(std::move(name)), physics_(std::make_unique<Physics>(runtime)) {}
 
@@ -27,6 +56,14 @@ void Scene::Register(Object& o) {
         b->registryIndex_ = static_cast<long>(behaviours_.size());
         behaviours_.push_back(b.get());
         if (!b->awoken_) pendingAwake_.push_back(b.get());
+        // Every walk sees it once; one that finds its object inactive lets it sleep.
+        if (b->started_) {
+            b->slot_ = Behaviour::Slot::Live;
+            InsertOrdered(live_, liveCursors_, b.get());
+        } else {
+            b->slot_ = Behaviour::Slot::Starting;
+            InsertOrdered(starting_, startCursors_, b.get());
+        }
     }
     if (o.renderer_ && o.renderer_->registryIndex_ < 0) {
         o.renderer_->registryIndex_ = static_cast<long>(renderers_.size());
@@ -40,6 +77,9 @@ void Scene::Register(Object& o) {
 
 void Scene::Unregister(Object& o) {
     for (auto& b : o.behaviours_) {
+        if (b->slot_ == Behaviour::Slot::Starting) EraseOrdered(starting_, startCursors_, b.get());
+        else if (b->slot_ == Behaviour::Slot::Live) EraseOrdered(live_, liveCursors_, b.get());
+        b->slot_ = Behaviour::Slot::None;
         if (b->registryIndex_ >= 0) {
             behaviours_[b->registryIndex_] = nullptr;
             behavioursDirty_ = true;
@@ -167,30 +207,62 @@ void Scene::FlushAwake(Object& tree) {
     }
 }
 
+void Scene::Woke(Object& o) {
+    for (auto& b : o.behaviours_) {
+        if (b->slot_ == Behaviour::Slot::Dormant) {
+            b->slot_ = Behaviour::Slot::Starting;
+            InsertOrdered(starting_, startCursors_, b.get());
+        } else if (b->slot_ == Behaviour::Slot::Parked) {
+            b->slot_ = Behaviour::Slot::Live;
+            InsertOrdered(live_, liveCursors_, b.get());
+        }
+    }
+}
+
 template <class Fn>
 void Scene::ForEachLiveBehaviour(Fn&& fn) {
-    // Behaviours added during the walk wait for the next one.
-    std::size_t n = behaviours_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (!b || !b->enabled || !b->started_) continue;
+    // Behaviours that join during the walk (after its start, in registration) wait for the next one;
+    // one woken during the walk gets its hook if the walk has not passed its place.
+    const auto joined = static_cast<long>(behaviours_.size());
+    std::size_t i = 0;
+    liveCursors_.push_back(&i);
+    for (; i < live_.size(); ++i) {
+        Behaviour* b = live_[i];
+        if (b->registryIndex_ >= joined) break;
         Object& o = b->object();
-        if (o.destroyed() || !o.activeInHierarchy()) continue;
+        if (!o.activeInHierarchy()) {
+            b->slot_ = Behaviour::Slot::Parked;
+            EraseAt(live_, liveCursors_, i);
+            continue;
+        }
+        if (!b->enabled || o.destroyed()) continue;
         fn(*b);
     }
+    liveCursors_.pop_back();
 }
 
 void Scene::StartPending() {
     FlushAwake();
-    for (std::size_t i = 0; i < behaviours_.size(); ++i) {
-        Behaviour* b = behaviours_[i];
-        if (!b || b->started_ || !b->enabled) continue;
+    // In registration order; what a Start makes (or shows) after its own place starts in this same walk.
+    std::size_t i = 0;
+    startCursors_.push_back(&i);
+    for (; i < starting_.size(); ++i) {
+        Behaviour* b = starting_[i];
         Object& o = b->object();
-        if (o.destroyed() || !o.activeInHierarchy()) continue;
+        if (!o.activeInHierarchy()) {
+            b->slot_ = Behaviour::Slot::Dormant;
+            EraseAt(starting_, startCursors_, i);
+            continue;
+        }
+        if (!b->enabled || o.destroyed()) continue;
+        EraseAt(starting_, startCursors_, i);
+        b->slot_ = Behaviour::Slot::Live;
+        InsertOrdered(live_, liveCursors_, b);
         b->started_ = true;
         b->Start();
         FlushAwake();
     }
+    startCursors_.pop_back();
 }
 
 void Scene::RunFixedUpdate() {
@@ -249,6 +321,8 @@ void Scene::AdoptKept(std::vector<std::unique_ptr<Object>> kept) {
     renderers_.insert(renderers_.end(), builtRenderers.begin(), builtRenderers.end());
     for (std::size_t i = 0; i < behaviours_.size(); ++i)
         if (behaviours_[i]) behaviours_[i]->registryIndex_ = static_cast<long>(i);
+    std::sort(starting_.begin(), starting_.end(), Order{});
+    std::sort(live_.begin(), live_.end(), Order{});
     for (std::size_t i = 0; i < renderers_.size(); ++i)
         if (renderers_[i]) renderers_[i]->registryIndex_ = static_cast<long>(i);
 }

@@ -96,6 +96,11 @@ private:
     /// Takes over `from`'s timers, routines and delayed removals that belong to `nodes`, shifted by `seconds`.
     void TakeScheduled(Scene& from, const std::unordered_set<const Object*>& nodes, double seconds);
     void DestroyNow(Object& object);
+    /// `object` became active: its behaviours asleep in no walk join theirs again.
+    void Woke(Object& object);
+    static void InsertOrdered(std::vector<Behaviour*>& list, const std::vector<std::size_t*>& cursors, Behaviour* b);
+    static void EraseAt(std::vector<Behaviour*>& list, const std::vector<std::size_t*>& cursors, std::size_t at);
+    static void EraseOrdered(std::vector<Behaviour*>& list, const std::vector<std::size_t*>& cursors, Behaviour* b);
     /// Runs the Awake of the behaviours within `tree` made since the last flush.
     void FlushAwake(Object& tree);
     template <class Fn>
@@ -108,6 +113,14 @@ private:
     std::vector<std::unique_ptr<Object>> roots_;
     std::vector<Behaviour*> behaviours_;
     std::vector<Behaviour*> pendingAwake_;
+    // What the walks visit, each in registration order: behaviours waiting for Start, and started
+    // ones whose object was active when last walked. The rest sleep with their inactive objects, so a
+    // frame costs what is shown, not what exists (the hidden chunks of a run).
+    std::vector<Behaviour*> starting_;
+    std::vector<Behaviour*> live_;
+    // The positions of the walks under way over each list, kept on their entry as it changes.
+    std::vector<std::size_t*> startCursors_;
+    std::vector<std::size_t*> liveCursors_;
     std::vector<SpriteRenderer*> renderers_;
     std::vector<Object*> carriers_;
     std::size_t carrierHoles_ = 0;
