@@ -200,6 +200,71 @@ TEST(HookRules, RemovedTreeRunsOnDestroyParentFirstChildrenInOrder) {
     EXPECT_EQ(Only(log, "OnDestroy"), (Log{"root", "c1", "c1a", "c2", "c2a", "c3", "c3a"}));
 }
 
+// Shows its target from its Update when armed.
+struct Shower : BehaviourOf<Shower> {
+    Object* target = nullptr;
+    bool armed = false;
+    void Update() override {
+        if (!armed) return;
+        armed = false;
+        target->SetActive(true);
+    }
+};
+
+struct ShowCase {
+    const char* target;
+    /// Started before it was hidden, or hidden from the start.
+    bool started;
+    Log updatesThatFrame;
+    Log startsNextFrame;
+};
+
+class ShownInAHook : public testing::TestWithParam<ShowCase> {};
+
+// Hidden objects sleep out of the walks; shown again, they keep their place in the order: this
+// frame's walk reaches them if it has not passed them yet, a Start waits for the next frame.
+TEST_P(ShownInAHook, JoinsTheWalkWhereItHasNotPassedAndStartsNextFrame) {
+    const ShowCase c = GetParam();
+    Log log;
+    Shower* shower = nullptr;
+    Object* target = nullptr;
+    test::HeadlessGame game([&](Scene& s) {
+        Object& early = Record(s, "early", log).object();
+        shower = &s.CreateObject("shower").AddBehaviour<Shower>();
+        Object& late = Record(s, "late", log).object();
+        target = std::string_view(c.target) == "early" ? &early : &late;
+        if (!c.started) target->SetActive(false);
+    });
+    auto frame = [&] { game.runtime->Frame(1 / 60.0); };
+    for (int i = 0; i < 3; ++i) frame();
+    if (c.started) {
+        target->SetActive(false);
+        for (int i = 0; i < 3; ++i) frame();
+    }
+    const std::string other = std::string_view(c.target) == "early" ? "late" : "early";
+    log.clear();
+    for (int i = 0; i < 12; ++i) frame();
+    EXPECT_EQ(Only(log, "Update"), Log(12, other)) << "a hidden object gets no hooks";
+    EXPECT_EQ(Only(log, "FixedUpdate"), Log(10, other));
+    EXPECT_TRUE(Only(log, "Start").empty());
+    shower->target = target;
+    shower->armed = true;
+    log.clear();
+    frame();
+    EXPECT_EQ(Only(log, "Update"), c.updatesThatFrame);
+    EXPECT_TRUE(Only(log, "Start").empty()) << "no Start runs after the frame's starts";
+    log.clear();
+    frame();
+    EXPECT_EQ(Only(log, "Start"), c.startsNextFrame);
+    EXPECT_EQ(Only(log, "Update"), (Log{"early", "late"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShownInAHook,
+                         testing::Values(ShowCase{"early", true, {"late"}, {}},
+                                         ShowCase{"late", true, {"early", "late"}, {}},
+                                         ShowCase{"early", false, {"late"}, {"early"}},
+                                         ShowCase{"late", false, {"early"}, {"late"}}));
+
 TEST(HookRules, SceneEndRunsEveryOnDestroyInRegistrationOrderWhileObjectsStillExist) {
     Log log;
     test::TempDir dir;

@@ -171,6 +171,7 @@ Rigidbody2D& Object::AddBody(BodyType type) {
     if (!body_) {
         body_ = std::make_unique<Rigidbody2D>();
         body_->owner_ = this;
+        if (scene_) scene_->Register(*this);
     }
     body_->type = type;
     if (parent_) Log::Write("physics: body on child object '" + name + "' follows its own pose only");

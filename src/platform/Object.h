@@ -395,6 +395,8 @@ private:
     // The records' fixtures exist in this object's world.
     bool placedFixtures_ = false;
     long placedIndex_ = -1;
+    // Place in the scene's list of objects with a body.
+    long bodiedIndex_ = -1;
 };
 
 }  // namespace soar

@@ -69,6 +69,10 @@ void Scene::Register(Object& o) {
         o.renderer_->registryIndex_ = static_cast<long>(renderers_.size());
         renderers_.push_back(o.renderer_.get());
     }
+    if (o.body_ && o.bodiedIndex_ < 0) {
+        o.bodiedIndex_ = static_cast<long>(bodied_.size());
+        bodied_.push_back(&o);
+    }
     if (o.placed_ && o.placedIndex_ < 0) {
         o.placedIndex_ = static_cast<long>(carriers_.size());
         carriers_.push_back(&o);
@@ -93,6 +97,13 @@ void Scene::Unregister(Object& o) {
         renderersDirty_ = true;
         ++rendererHoles_;
         o.renderer_->registryIndex_ = -1;
+    }
+    if (o.bodiedIndex_ >= 0) {
+        Object* last = bodied_.back();
+        bodied_[static_cast<std::size_t>(o.bodiedIndex_)] = last;
+        last->bodiedIndex_ = o.bodiedIndex_;
+        bodied_.pop_back();
+        o.bodiedIndex_ = -1;
     }
     if (o.placedIndex_ >= 0) {
         carriers_[o.placedIndex_] = nullptr;

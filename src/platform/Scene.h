@@ -82,6 +82,8 @@ public:
     const std::vector<SpriteRenderer*>& renderers() const { return renderers_; }
     /// Objects that carry placed tiles (entries may be null).
     const std::vector<Object*>& placedCarriers() const { return carriers_; }
+    /// Objects with a body, in no particular order (roots or not, of any body type).
+    const std::vector<Object*>& bodied() const { return bodied_; }
 
 private:
     friend class Object;
@@ -123,6 +125,7 @@ private:
     std::vector<std::size_t*> liveCursors_;
     std::vector<SpriteRenderer*> renderers_;
     std::vector<Object*> carriers_;
+    std::vector<Object*> bodied_;
     std::size_t carrierHoles_ = 0;
     bool behavioursDirty_ = false;
     bool renderersDirty_ = false;
