@@ -198,7 +198,8 @@ void MeasureTiles(Runtime& runtime) {
 int main(int argc, char** argv) {
     Log::SetQuiet(true);
     std::string data = SOARLOOP_DATA_DIR;
-    // Frames of the long bot run: 30 minutes of play by default.
+    // Frames of the long bot run: 30 minutes of play by default; a second argument names a file for
+    // the replayed input script.
     long frames = argc > 1 ? std::atol(argv[1]) : 30L * 60 * 60;
     auto prefs = std::filesystem::temp_directory_path() / "soarloop-bench-run";
     const std::vector<std::string> common = {"--headless", "--seed", "11", "--prefs", prefs.string()};
@@ -223,7 +224,7 @@ int main(int argc, char** argv) {
     // The bot's keys, frame by frame, for the replay without it.
     const long replayFrames = std::min(frames, 6000L);
     std::string script;
-    bool left = false, right = false;
+    bool left = false, right = false, space = false;
     float botX = 0;
     t0 = Clock::now();
     for (long f = 0; f < frames; ++f) {
@@ -240,8 +241,9 @@ int main(int argc, char** argv) {
         if (f + 2 < replayFrames) {
             // Keys set by the bot in this frame's step are what the next frame's step must see.
             Input& in = runtime->input();
-            for (auto [key, name, held] :
-                 {std::tuple{Key::Left, "Left", &left}, std::tuple{Key::Right, "Right", &right}})
+            // Space too: the bot plays again from the end panel with it, and so must the replay.
+            for (auto [key, name, held] : {std::tuple{Key::Left, "Left", &left}, std::tuple{Key::Right, "Right", &right},
+                                           std::tuple{Key::Space, "Space", &space}})
                 if (in.GetKey(key) != *held) {
                     *held = in.GetKey(key);
                     script += std::to_string(f + 2) + " key " + (*held ? "down " : "up ") + name + "\n";
@@ -321,6 +323,7 @@ int main(int argc, char** argv) {
     replayArgs.insert(replayArgs.end(), {"--frames", std::to_string(replayFrames + 10)});
     runtime = StartLevel(prefs, data, replayArgs);
     if (!runtime) return 1;
+    if (argc > 2) std::ofstream(argv[2]) << script;
     std::string scriptError;
     auto keys = InputScript::Parse(script, scriptError);
     if (!keys) {
@@ -333,11 +336,14 @@ int main(int argc, char** argv) {
     long replaySteps = 0;
     std::vector<double> gameAllocs;
     long gameZero = 0;
+    long replaySwaps = 0;
     for (long f = 1; f < replayFrames; ++f) {
+        const Scene* sceneBefore = &runtime->scene();
         long long a0 = gAllocations;
         auto f0 = Clock::now();
         runtime->Frame(1.0 / 60);
         replayWall += Seconds(f0);
+        replaySwaps += &runtime->scene() != sceneBefore;
         const PlayerController* player = LevelController::getPlayer();
         if (player && player->getState() == PlayerController::PlayerState::Flying) {
             gameAllocs.push_back(static_cast<double>(gAllocations - a0));
@@ -354,8 +360,10 @@ int main(int argc, char** argv) {
     }
     const double replayPlayed = (replayFrames - 1) / 60.0;
     const PlayerController* replayed = LevelController::getPlayer();
-    std::printf("replay: the bird at x = %.3f after %ld frames, the bot's at %.3f\n",
-                replayed ? replayed->object().position().x : 0, replayFrames, botX);
+    const long botSwaps = std::count_if(swaps.begin(), swaps.end(), [&](long f) { return f + 1 < replayFrames; });
+    // Like with like: the replay flies the bot's run, restarts included, or the ratio below means nothing.
+    std::printf("replay: the bird at x = %.3f after %ld frames and %ld restarts, the bot's at %.3f after %ld\n",
+                replayed ? replayed->object().position().x : 0, replayFrames, replaySwaps, botX, botSwaps);
     const double perSecond = replayWall / replayPlayed;
     const double barePerSecond = replaySteps > 0 ? bareWall / (replaySteps * Time::fixedDeltaTime) : 0;
     std::printf(
