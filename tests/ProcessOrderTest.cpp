@@ -265,6 +265,70 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShownInAHook,
                                          ShowCase{"early", false, {"late"}, {"early"}},
                                          ShowCase{"late", false, {"early"}, {"late"}}));
 
+struct DueCase {
+    /// Seconds of delay of "a", "b" and "c", asked for in that order.
+    float delays[3];
+};
+
+class DueTogether : public testing::TestWithParam<DueCase> {};
+
+// Removals and timers that fall due in the same frame run in the order they were asked for, whatever
+// their delays; the frame before, none of them runs.
+TEST_P(DueTogether, RunInTheOrderAskedFor) {
+    Log log;
+    Object* objects[3] = {};
+    test::HeadlessGame game([&](Scene& s) {
+        for (int i = 0; i < 3; ++i) objects[i] = &Record(s, std::string(1, static_cast<char>('a' + i)), log).object();
+    });
+    auto frame = [&] { game.runtime->Frame(1 / 60.0); };
+    frame();
+    Scene& s = game.scene();
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = objects[i]->name;
+        s.Invoke(objects[i], GetParam().delays[i], [&log, name] { log.push_back(name + ":Timer"); });
+        s.Destroy(*objects[i], GetParam().delays[i] + 0.001f);
+    }
+    log.clear();
+    frame();
+    EXPECT_TRUE(Only(log, "Timer").empty() && Only(log, "OnDestroy").empty());
+    frame();
+    EXPECT_EQ(Only(log, "Timer"), (Log{"a", "b", "c"}));
+    EXPECT_EQ(Only(log, "OnDestroy"), (Log{"a", "b", "c"}));
+    EXPECT_TRUE(s.roots().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, DueTogether,
+                         testing::Values(DueCase{{0.02f, 0.025f, 0.03f}}, DueCase{{0.03f, 0.025f, 0.02f}},
+                                         DueCase{{0.025f, 0.03f, 0.02f}}));
+
+TEST(HookRules, WhatWasScheduledForARemovedObjectNeverRuns) {
+    Log log;
+    Object* parent = nullptr;
+    Object* child = nullptr;
+    test::HeadlessGame game([&](Scene& s) {
+        parent = &Record(s, "parent", log).object();
+        child = &parent->CreateChild("child");
+        child->AddBehaviour<Recorder>().log = &log;
+        Record(s, "other", log);
+    });
+    auto frame = [&] { game.runtime->Frame(1 / 60.0); };
+    frame();
+    Scene& s = game.scene();
+    s.Invoke(child, 0.1f, [&log] { log.push_back("child:Timer"); });
+    s.Invoke(nullptr, 0.1f, [&log] { log.push_back("none:Timer"); });
+    s.Destroy(*child, 0.1f);
+    s.Destroy(*parent, 0.05f);
+    // Many waiting removals of others: the due one still goes on its frame, and they stay waiting.
+    Object* other = s.Find("other");
+    for (int i = 0; i < 200; ++i) s.Destroy(s.CreateObject("spare"), 10);
+    log.clear();
+    for (int i = 0; i < 12; ++i) frame();
+    EXPECT_EQ(Only(log, "OnDestroy"), (Log{"parent", "child"})) << "the child goes with its parent, once";
+    EXPECT_EQ(Only(log, "Timer"), (Log{"none"})) << "a removed owner's timer never runs";
+    EXPECT_EQ(s.roots().size(), 201u);
+    EXPECT_FALSE(other->destroyed());
+}
+
 TEST(HookRules, SceneEndRunsEveryOnDestroyInRegistrationOrderWhileObjectsStillExist) {
     Log log;
     test::TempDir dir;

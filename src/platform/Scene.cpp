@@ -15,6 +15,39 @@ struct Order {
 };
 }  // namespace
 
+namespace {
+// Heap order: the earliest due on top, the first asked among equals.
+template <class Entry>
+bool LaterDue(const Entry& a, const Entry& b) {
+    return a.when != b.when ? a.when > b.when : a.seq > b.seq;
+}
+
+template <class Entry>
+void PushDue(std::vector<Entry>& heap, Entry e) {
+    heap.push_back(std::move(e));
+    std::push_heap(heap.begin(), heap.end(), LaterDue<Entry>);
+}
+
+// Moves every entry due by `now` into `due`, in the order they were asked for.
+template <class Entry>
+void PopDue(std::vector<Entry>& heap, double now, std::vector<Entry>& due) {
+    while (!heap.empty() && heap.front().when <= now) {
+        std::pop_heap(heap.begin(), heap.end(), LaterDue<Entry>);
+        due.push_back(std::move(heap.back()));
+        heap.pop_back();
+    }
+    std::sort(due.begin(), due.end(), [](const Entry& a, const Entry& b) { return a.seq < b.seq; });
+}
+
+template <class Entry>
+double NextDue(const std::vector<Entry>& heap, double never) {
+    return heap.empty() ? never : heap.front().when;
+}
+
+// The object behind an id, while it lives.
+Object* Alive(std::uint64_t id) { return id ? detail::ObjectTable::Find(id) : nullptr; }
+}  // namespace
+
 void Scene::InsertOrdered(std::vector<Behaviour*>& list, const std::vector<std::size_t*>& cursors, Behaviour* b) {
     auto it = std::lower_bound(list.begin(), list.end(), b, Order{});
     const auto at = static_cast<std::size_t>(it - list.begin());
@@ -139,8 +172,8 @@ Object& Scene::Instantiate(const Object& original) {
 
 void Scene::Destroy(Object& object, float delay) {
     const double when = runtime_.sceneTime() + std::max(0.f, delay);
-    destroys_.push_back({&object, when});
-    nextDestroy_ = std::min(nextDestroy_, when);
+    PushDue(destroys_, PendingDestroy{&object, object.id(), when, ++scheduled_});
+    nextDestroy_ = NextDue(destroys_, kNever);
     if (delay <= 0) object.MarkDestroyed();
 }
 
@@ -177,8 +210,8 @@ Object* Scene::FindWithTag(std::string_view tag) const {
 
 void Scene::Invoke(Object* owner, float seconds, std::function<void()> fn) {
     const double when = runtime_.sceneTime() + seconds;
-    timers_.push_back({owner, when, std::move(fn)});
-    nextTimer_ = std::min(nextTimer_, when);
+    PushDue(timers_, Timer{owner, owner ? owner->id() : 0, when, ++scheduled_, std::move(fn)});
+    nextTimer_ = NextDue(timers_, kNever);
 }
 
 void Scene::StartRoutine(Object* owner, Routine routine) {
@@ -289,24 +322,19 @@ void Scene::NotifyApplicationPause(bool paused) {
 }
 
 void Scene::RunTimers(double now) {
-    // Only the due ones move, in the order they were asked for; the rest stay where they are.
+    // Only the due ones leave the heap; those asked for while they run wait for a later frame.
     if (!timers_.empty() && now >= nextTimer_) {
         dueTimers_.clear();
-        double next = kNever;
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < timers_.size(); ++i) {
-            if (timers_[i].when <= now) {
-                dueTimers_.push_back(std::move(timers_[i]));
-            } else {
-                next = std::min(next, timers_[i].when);
-                if (kept != i) timers_[kept] = std::move(timers_[i]);
-                ++kept;
+        PopDue(timers_, now, dueTimers_);
+        nextTimer_ = NextDue(timers_, kNever);
+        for (auto& t : dueTimers_) {
+            if (!t.ownerId) {
+                t.fn();
+                continue;
             }
+            Object* owner = Alive(t.ownerId);
+            if (owner && !owner->destroyed()) t.fn();
         }
-        timers_.resize(kept);
-        nextTimer_ = next;
-        for (auto& t : dueTimers_)
-            if (!t.owner || !t.owner->destroyed()) t.fn();
         dueTimers_.clear();
     }
 
@@ -347,37 +375,57 @@ std::unique_ptr<Object> Scene::TakeRoot(Object& root) {
 }
 
 void Scene::ShiftClock(double seconds) {
+    // The same shift for all keeps both heaps in order.
     for (auto& t : timers_) t.when += seconds;
     for (auto& d : destroys_) d.when += seconds;
-    nextTimer_ += seconds;
-    nextDestroy_ += seconds;
+    nextTimer_ = NextDue(timers_, kNever);
+    nextDestroy_ = NextDue(destroys_, kNever);
     for (auto& r : routines_) r.routine.ShiftClock(seconds);
 }
 
 void Scene::TakeScheduled(Scene& from, const std::unordered_set<const Object*>& nodes, double seconds) {
-    auto ours = [&](const Object* o) { return o && nodes.count(o) != 0; };
+    auto ours = [&](const Object* o, std::uint64_t id) { return o && Alive(id) == o && nodes.count(o) != 0; };
+    // Moved with their original order of asking, behind what this scene has asked for so far.
+    std::vector<Timer> timers;
     for (auto it = from.timers_.begin(); it != from.timers_.end();) {
-        if (!ours(it->owner)) {
+        if (!ours(it->owner, it->ownerId)) {
             ++it;
             continue;
         }
-        it->when += seconds;
-        nextTimer_ = std::min(nextTimer_, it->when);
-        timers_.push_back(std::move(*it));
+        timers.push_back(std::move(*it));
         it = from.timers_.erase(it);
     }
+    std::sort(timers.begin(), timers.end(), [](const Timer& a, const Timer& b) { return a.seq < b.seq; });
+    for (Timer& t : timers) {
+        t.when += seconds;
+        t.seq = ++scheduled_;
+        PushDue(timers_, std::move(t));
+    }
+    std::vector<PendingDestroy> destroys;
     for (auto it = from.destroys_.begin(); it != from.destroys_.end();) {
-        if (!ours(it->object)) {
+        if (!ours(it->object, it->id)) {
             ++it;
             continue;
         }
-        destroys_.push_back({it->object, it->when + seconds});
-        nextDestroy_ = std::min(nextDestroy_, it->when + seconds);
+        destroys.push_back(*it);
         it = from.destroys_.erase(it);
     }
+    std::sort(destroys.begin(), destroys.end(),
+              [](const PendingDestroy& a, const PendingDestroy& b) { return a.seq < b.seq; });
+    for (PendingDestroy& d : destroys) {
+        d.when += seconds;
+        d.seq = ++scheduled_;
+        PushDue(destroys_, d);
+    }
+    std::make_heap(from.timers_.begin(), from.timers_.end(), LaterDue<Timer>);
+    std::make_heap(from.destroys_.begin(), from.destroys_.end(), LaterDue<PendingDestroy>);
+    from.nextTimer_ = NextDue(from.timers_, kNever);
+    from.nextDestroy_ = NextDue(from.destroys_, kNever);
+    nextTimer_ = NextDue(timers_, kNever);
+    nextDestroy_ = NextDue(destroys_, kNever);
     for (auto it = from.routines_.begin(); it != from.routines_.end();) {
         auto next = std::next(it);
-        if (ours(it->owner)) {
+        if (it->owner && nodes.count(it->owner) != 0) {
             it->routine.ShiftClock(seconds);
             routines_.splice(routines_.end(), from.routines_, it);
         }
@@ -414,8 +462,7 @@ void Scene::DestroyNow(Object& o) {
             if (Behaviour* b = n->behaviours_[i].get(); b->awoken_) b->OnDestroy();
         for (auto& a : n->audio_) a->Stop();
     }
-    std::erase_if(destroys_, [&](const PendingDestroy& d) { return d.object->destroyed_ && Within(d.object, &o); });
-    std::erase_if(timers_, [&](const Timer& t) { return t.owner && t.owner->destroyed_ && Within(t.owner, &o); });
+    // Their pending removals and timers stay in the heaps until due, and then read as gone.
     std::erase_if(routines_,
                   [&](const RoutineEntry& r) { return r.owner && r.owner->destroyed_ && Within(r.owner, &o); });
     o.DetachFrom(this);
@@ -434,19 +481,10 @@ void Scene::ApplyDestroys(double now) {
     while (!destroys_.empty() && now >= nextDestroy_) {
         // The due ones in the order they were asked for; removing one may take others with it.
         dueDestroys_.clear();
-        double next = kNever;
-        for (const PendingDestroy& d : destroys_) {
-            if (d.when <= now) dueDestroys_.push_back(d.object);
-            else next = std::min(next, d.when);
-        }
-        nextDestroy_ = next;
-        for (Object* o : dueDestroys_) {
-            auto it = std::find_if(destroys_.begin(), destroys_.end(),
-                                   [&](const PendingDestroy& d) { return d.object == o && d.when <= now; });
-            if (it == destroys_.end()) continue;
-            destroys_.erase(it);
-            DestroyNow(*o);
-        }
+        PopDue(destroys_, now, dueDestroys_);
+        nextDestroy_ = NextDue(destroys_, kNever);
+        for (const PendingDestroy& d : dueDestroys_)
+            if (Alive(d.id) == d.object && d.object->scene_ == this) DestroyNow(*d.object);
         dueDestroys_.clear();
     }
     // Holes are skipped by every walk; closing them is linear, so it waits until they are many.

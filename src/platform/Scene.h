@@ -1,5 +1,6 @@
 #pragma once
 // A scene: its objects, its physics world, its camera, its timers and routines.
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
@@ -132,25 +133,31 @@ private:
     std::size_t behaviourHoles_ = 0;
     std::size_t rendererHoles_ = 0;
     static constexpr double kNever = 1e300;
-    // The earliest pending time of each list, so that a frame with nothing due looks at neither.
-    double nextDestroy_ = kNever;
-    double nextTimer_ = kNever;
-    std::vector<Object*> dueDestroys_;
-    std::vector<Object*> destroyOrder_;
-    std::vector<Object*> destroyStack_;
-
+    // Delayed removals and timers wait in heaps by due time, so a frame looks only at what is due,
+    // however many wait. Each keeps the id of its object: one removed meanwhile reads as gone.
     struct PendingDestroy {
         Object* object;
+        std::uint64_t id;
         double when;
+        /// Order of asking: what falls due together goes in this order.
+        std::uint64_t seq;
     };
     std::vector<PendingDestroy> destroys_;
+    std::vector<PendingDestroy> dueDestroys_;
     struct Timer {
         Object* owner;
+        std::uint64_t ownerId;
         double when;
+        std::uint64_t seq;
         std::function<void()> fn;
     };
     std::vector<Timer> timers_;
     std::vector<Timer> dueTimers_;
+    std::uint64_t scheduled_ = 0;
+    double nextDestroy_ = kNever;
+    double nextTimer_ = kNever;
+    std::vector<Object*> destroyOrder_;
+    std::vector<Object*> destroyStack_;
     struct RoutineEntry {
         Object* owner;
         Routine routine;
