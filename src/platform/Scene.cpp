@@ -367,10 +367,12 @@ void Scene::AdoptKept(std::vector<std::unique_ptr<Object>> kept) {
 }
 
 std::unique_ptr<Object> Scene::TakeRoot(Object& root) {
-    auto it = std::find_if(roots_.begin(), roots_.end(), [&](auto& p) { return p.get() == &root; });
-    if (it == roots_.end()) return nullptr;
+    // From the back: what goes is most often an effect made a moment ago, so neither the search nor
+    // the shift grows with the roots that stay.
+    auto it = std::find_if(roots_.rbegin(), roots_.rend(), [&](auto& p) { return p.get() == &root; });
+    if (it == roots_.rend()) return nullptr;
     auto owned = std::move(*it);
-    roots_.erase(it);
+    roots_.erase(std::next(it).base());
     return owned;
 }
 
