@@ -220,13 +220,18 @@ void Scene::StartRoutine(Object* owner, Routine routine) {
 
 void Scene::FlushAwake() {
     while (!pendingAwake_.empty()) {
-        std::vector<Behaviour*> batch;
+        // The batch's room is kept for the next flush (an effect is made every few frames); a flush
+        // from inside an Awake makes its own.
+        std::vector<Behaviour*> batch = std::move(awakeBatch_);
+        batch.clear();
         batch.swap(pendingAwake_);
         for (Behaviour* b : batch) {
             if (b->awoken_ || b->object().destroyed()) continue;
             b->awoken_ = true;
             b->Awake();
         }
+        batch.clear();
+        awakeBatch_ = std::move(batch);
     }
 }
 
@@ -241,13 +246,16 @@ void Scene::FlushAwake(Object& tree) {
         auto mine = std::stable_partition(pendingAwake_.begin(), pendingAwake_.end(),
                                           [&](const Behaviour* b) { return !within(b); });
         if (mine == pendingAwake_.end()) break;
-        std::vector<Behaviour*> batch(mine, pendingAwake_.end());
+        std::vector<Behaviour*> batch = std::move(awakeBatch_);
+        batch.assign(mine, pendingAwake_.end());
         pendingAwake_.erase(mine, pendingAwake_.end());
         for (Behaviour* b : batch) {
             if (b->awoken_ || b->object().destroyed()) continue;
             b->awoken_ = true;
             b->Awake();
         }
+        batch.clear();
+        awakeBatch_ = std::move(batch);
     }
 }
 

@@ -116,6 +116,7 @@ private:
     std::vector<std::unique_ptr<Object>> roots_;
     std::vector<Behaviour*> behaviours_;
     std::vector<Behaviour*> pendingAwake_;
+    std::vector<Behaviour*> awakeBatch_;
     // What the walks visit, each in registration order: behaviours waiting for Start, and started
     // ones whose object was active when last walked. The rest sleep with their inactive objects, so a
     // frame costs what is shown, not what exists (the hidden chunks of a run).
