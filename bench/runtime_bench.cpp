@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <box2d/box2d.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -192,7 +193,8 @@ int main(int argc, char** argv) {
     }
     std::printf("\n%8s %14s %14s %8s\n", "waiting", "us/frame", "none waiting", "ratio");
     const int frames = 3000 * scale;
-    const double none = WaitingPerFrame(0, frames);
+    // The baseline twice, and the faster: the first run of a process pays for its warm-up.
+    const double none = std::min(WaitingPerFrame(0, frames), (WaitingPerFrame(0, frames)));
     for (int n : {1000, 10000}) {
         double with = WaitingPerFrame(n, frames);
         std::printf("%8d %14.2f %14.2f %8.2f\n", n, with, none, with / none);
