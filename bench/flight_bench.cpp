@@ -242,8 +242,9 @@ int main(int argc, char** argv) {
             // Keys set by the bot in this frame's step are what the next frame's step must see.
             Input& in = runtime->input();
             // Space too: the bot plays again from the end panel with it, and so must the replay.
-            for (auto [key, name, held] : {std::tuple{Key::Left, "Left", &left}, std::tuple{Key::Right, "Right", &right},
-                                           std::tuple{Key::Space, "Space", &space}})
+            for (auto [key, name, held] :
+                 {std::tuple{Key::Left, "Left", &left}, std::tuple{Key::Right, "Right", &right},
+                  std::tuple{Key::Space, "Space", &space}})
                 if (in.GetKey(key) != *held) {
                     *held = in.GetKey(key);
                     script += std::to_string(f + 2) + " key " + (*held ? "down " : "up ") + name + "\n";
@@ -373,8 +374,7 @@ int main(int argc, char** argv) {
         }
         const double replayPlayed = (replayFrames - 1) / 60.0;
         const PlayerController* replayed = LevelController::getPlayer();
-        const long botSwaps =
-            std::count_if(swaps.begin(), swaps.end(), [&](long f) { return f + 1 < replayFrames; });
+        const long botSwaps = std::count_if(swaps.begin(), swaps.end(), [&](long f) { return f + 1 < replayFrames; });
         // Like with like: the replay flies the bot's run, restarts included, or the ratio below means nothing.
         std::printf("replay %d: the bird at x = %.3f after %ld frames and %ld restarts, the bot's at %.3f after %ld\n",
                     replay + 1, replayed ? replayed->object().position().x : 0, replayFrames, replaySwaps, botX,
