@@ -79,7 +79,7 @@ public:
 
     Object& object() const { return *owner_; }
     bool enabled = true;
-    /// Place in its scene's hook order (registration order); −1 outside a scene.
+    /// Place in its scene's hook order (registration order); -1 outside a scene.
     long order() const { return registryIndex_; }
 
 private:

@@ -13,9 +13,7 @@ namespace {
 struct Order {
     bool operator()(const Behaviour* a, const Behaviour* b) const { return a->order() < b->order(); }
 };
-}  // namespace
 
-namespace {
 // Heap order: the earliest due on top, the first asked among equals.
 template <class Entry>
 bool LaterDue(const Entry& a, const Entry& b) {
