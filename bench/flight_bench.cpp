@@ -198,7 +198,8 @@ void MeasureTiles(Runtime& runtime) {
 int main(int argc, char** argv) {
     Log::SetQuiet(true);
     std::string data = SOARLOOP_DATA_DIR;
-    // Frames of the long bot run: 30 minutes of play by default.
+    // Frames of the long bot run: 30 minutes of play by default; a second argument names a file for
+    // the replayed input script.
     long frames = argc > 1 ? std::atol(argv[1]) : 30L * 60 * 60;
     auto prefs = std::filesystem::temp_directory_path() / "soarloop-bench-run";
     const std::vector<std::string> common = {"--headless", "--seed", "11", "--prefs", prefs.string()};
@@ -223,7 +224,7 @@ int main(int argc, char** argv) {
     // The bot's keys, frame by frame, for the replay without it.
     const long replayFrames = std::min(frames, 6000L);
     std::string script;
-    bool left = false, right = false;
+    bool left = false, right = false, space = false;
     float botX = 0;
     t0 = Clock::now();
     for (long f = 0; f < frames; ++f) {
@@ -240,8 +241,10 @@ int main(int argc, char** argv) {
         if (f + 2 < replayFrames) {
             // Keys set by the bot in this frame's step are what the next frame's step must see.
             Input& in = runtime->input();
+            // Space too: the bot plays again from the end panel with it, and so must the replay.
             for (auto [key, name, held] :
-                 {std::tuple{Key::Left, "Left", &left}, std::tuple{Key::Right, "Right", &right}})
+                 {std::tuple{Key::Left, "Left", &left}, std::tuple{Key::Right, "Right", &right},
+                  std::tuple{Key::Space, "Space", &space}})
                 if (in.GetKey(key) != *held) {
                     *held = in.GetKey(key);
                     script += std::to_string(f + 2) + " key " + (*held ? "down " : "up ") + name + "\n";
@@ -294,75 +297,100 @@ int main(int argc, char** argv) {
     // The bot's look-ahead is not part of a level step.
     if (auto* pilot = scene.FindBehaviour<AutoPilot>()) pilot->enabled = false;
     auto bare = CopyWorld(EngineWorldAccess::Of(scene.physics()));
-    const int steps = 2000;
-    double ours = 0, engine = 0;
-    for (int round = 0; round < 3; ++round) {
+    // Interleaved rounds, and the median of their ratios: a shared machine slows one round, not all.
+    const int steps = 500, rounds = 9;
+    std::vector<double> oursRounds, engineRounds, stepRatios;
+    for (int round = 0; round < rounds; ++round) {
         t0 = Clock::now();
         for (int i = 0; i < steps; ++i) {
             scene.RunFixedUpdate();
             scene.physics().Step(Time::fixedDeltaTime);
             scene.physics().DeliverContacts();
         }
-        ours += Seconds(t0);
+        oursRounds.push_back(Seconds(t0) / steps);
         t0 = Clock::now();
         for (int i = 0; i < steps; ++i) bare->Step(Time::fixedDeltaTime, 8, 3);
-        engine += Seconds(t0);
+        engineRounds.push_back(Seconds(t0) / steps);
+        stepRatios.push_back(oursRounds.back() / engineRounds.back());
     }
-    std::printf("level physics step: ours %.2f us, bare engine %.2f us, ratio %.2f (%d bodies, %d fixtures)\n",
-                ours / (3 * steps) * 1e6, engine / (3 * steps) * 1e6, ours / engine, scene.physics().bodyCount(),
-                scene.physics().fixtureCount());
+    std::printf(
+        "level physics step: ours %.2f us, bare engine %.2f us, ratio %.2f (median of %d rounds; %d bodies, %d "
+        "fixtures)\n",
+        Median(oursRounds) * 1e6, Median(engineRounds) * 1e6, Median(stepRatios), rounds, scene.physics().bodyCount(),
+        scene.physics().fixtureCount());
 
     // 3. Bytes per placed tile.
     MeasureTiles(*runtime);
     runtime.reset();
 
-    // 4. The same start of play without the bot: its keys come from a script.
-    auto replayArgs = common;
-    replayArgs.insert(replayArgs.end(), {"--frames", std::to_string(replayFrames + 10)});
-    runtime = StartLevel(prefs, data, replayArgs);
-    if (!runtime) return 1;
-    std::string scriptError;
-    auto keys = InputScript::Parse(script, scriptError);
-    if (!keys) {
-        std::fprintf(stderr, "replay: %s\n", scriptError.c_str());
-        return 1;
-    }
-    runtime->SetInputScript(std::move(*keys));
-    runtime->Frame(1.0 / 60);
-    double replayWall = 0, bareWall = 0;
-    long replaySteps = 0;
-    std::vector<double> gameAllocs;
+    // 4. The same start of play without the bot: its keys come from a script. Three times, and the
+    // median ratio, as above.
+    if (argc > 2) std::ofstream(argv[2]) << script;
+    std::vector<double> gameAllocs, steadyAllocs, replayRatios;
     long gameZero = 0;
-    for (long f = 1; f < replayFrames; ++f) {
-        long long a0 = gAllocations;
-        auto f0 = Clock::now();
+    for (int replay = 0; replay < 3; ++replay) {
+        auto replayArgs = common;
+        replayArgs.insert(replayArgs.end(), {"--frames", std::to_string(replayFrames + 10)});
+        runtime = StartLevel(prefs, data, replayArgs);
+        if (!runtime) return 1;
+        std::string scriptError;
+        auto keys = InputScript::Parse(script, scriptError);
+        if (!keys) {
+            std::fprintf(stderr, "replay: %s\n", scriptError.c_str());
+            return 1;
+        }
+        runtime->SetInputScript(std::move(*keys));
         runtime->Frame(1.0 / 60);
-        replayWall += Seconds(f0);
-        const PlayerController* player = LevelController::getPlayer();
-        if (player && player->getState() == PlayerController::PlayerState::Flying) {
-            gameAllocs.push_back(static_cast<double>(gAllocations - a0));
-            gameZero += gAllocations == a0;
+        double replayWall = 0, bareWall = 0;
+        long replaySteps = 0;
+        long replaySwaps = 0;
+        gameAllocs.clear();
+        steadyAllocs.clear();
+        gameZero = 0;
+        for (long f = 1; f < replayFrames; ++f) {
+            const Scene* sceneBefore = &runtime->scene();
+            const std::size_t chunksBefore = LevelController::instance ? LevelController::instance->chunks.size() : 0;
+            long long a0 = gAllocations;
+            auto f0 = Clock::now();
+            runtime->Frame(1.0 / 60);
+            replayWall += Seconds(f0);
+            replaySwaps += &runtime->scene() != sceneBefore;
+            const PlayerController* player = LevelController::getPlayer();
+            if (player && player->getState() == PlayerController::PlayerState::Flying) {
+                gameAllocs.push_back(static_cast<double>(gAllocations - a0));
+                gameZero += gAllocations == a0;
+                // A frame that lays no new chunk.
+                if (LevelController::instance && LevelController::instance->chunks.size() == chunksBefore)
+                    steadyAllocs.push_back(static_cast<double>(gAllocations - a0));
+            }
+            // Every 600 frames, the bare engine steps the same bodies for as long as the frames stepped.
+            if (f % 600 == 0) {
+                auto copy = CopyWorld(EngineWorldAccess::Of(runtime->scene().physics()));
+                auto b0 = Clock::now();
+                for (int i = 0; i < 500; ++i) copy->Step(Time::fixedDeltaTime, 8, 3);
+                bareWall += Seconds(b0);
+                replaySteps += 500;
+            }
         }
-        // Every 600 frames, the bare engine steps the same bodies for as long as the frames stepped.
-        if (f % 600 == 0) {
-            auto copy = CopyWorld(EngineWorldAccess::Of(runtime->scene().physics()));
-            auto b0 = Clock::now();
-            for (int i = 0; i < 500; ++i) copy->Step(Time::fixedDeltaTime, 8, 3);
-            bareWall += Seconds(b0);
-            replaySteps += 500;
-        }
+        const double replayPlayed = (replayFrames - 1) / 60.0;
+        const PlayerController* replayed = LevelController::getPlayer();
+        const long botSwaps = std::count_if(swaps.begin(), swaps.end(), [&](long f) { return f + 1 < replayFrames; });
+        // Like with like: the replay flies the bot's run, restarts included, or the ratio below means nothing.
+        std::printf("replay %d: the bird at x = %.3f after %ld frames and %ld restarts, the bot's at %.3f after %ld\n",
+                    replay + 1, replayed ? replayed->object().position().x : 0, replayFrames, replaySwaps, botX,
+                    botSwaps);
+        const double perSecond = replayWall / replayPlayed;
+        const double barePerSecond = replaySteps > 0 ? bareWall / (replaySteps * Time::fixedDeltaTime) : 0;
+        replayRatios.push_back(barePerSecond > 0 ? perSecond / barePerSecond : 0);
+        std::printf(
+            "  play without the bot: %.0f s of play in %.3f s: %.0f x real time; %.3f ms a simulated second, bare "
+            "engine %.3f ms (ratio %.2f)\n",
+            replayPlayed, replayWall, replayPlayed / replayWall, perSecond * 1e3, barePerSecond * 1e3,
+            replayRatios.back());
+        runtime.reset();
     }
-    const double replayPlayed = (replayFrames - 1) / 60.0;
-    const PlayerController* replayed = LevelController::getPlayer();
-    std::printf("replay: the bird at x = %.3f after %ld frames, the bot's at %.3f\n",
-                replayed ? replayed->object().position().x : 0, replayFrames, botX);
-    const double perSecond = replayWall / replayPlayed;
-    const double barePerSecond = replaySteps > 0 ? bareWall / (replaySteps * Time::fixedDeltaTime) : 0;
-    std::printf(
-        "play without the bot: %.0f s of play in %.3f s: %.0f x real time; %.3f ms a simulated second, bare "
-        "engine %.3f ms (ratio %.2f)\n",
-        replayPlayed, replayWall, replayPlayed / replayWall, perSecond * 1e3, barePerSecond * 1e3,
-        barePerSecond > 0 ? perSecond / barePerSecond : 0);
+    std::printf("play without the bot against the bare engine steps: median ratio %.2f of 3 replays\n",
+                Median(replayRatios));
     double mean = 0;
     for (double a : gameAllocs) mean += a;
     mean = gameAllocs.empty() ? 0 : mean / gameAllocs.size();
@@ -371,5 +399,11 @@ int main(int argc, char** argv) {
         "with none\n",
         Median(gameAllocs), mean, gameAllocs.empty() ? 0 : *std::max_element(gameAllocs.begin(), gameAllocs.end()),
         gameZero, gameAllocs.size());
+    double steadyMean = 0;
+    for (double a : steadyAllocs) steadyMean += a;
+    steadyMean = steadyAllocs.empty() ? 0 : steadyMean / steadyAllocs.size();
+    std::printf("  of which frames that lay no new chunk: mean %.2f, max %.0f over %zu frames\n", steadyMean,
+                steadyAllocs.empty() ? 0 : *std::max_element(steadyAllocs.begin(), steadyAllocs.end()),
+                steadyAllocs.size());
     return 0;
 }

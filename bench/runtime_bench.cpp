@@ -1,8 +1,11 @@
 // The runtime layer's own cost: one frame of N sprites and N bodies through our objects against a
-// bare SDL_Renderer and Box2D loop doing the same work in the same run. Prints the ratios.
+// bare SDL_Renderer and Box2D loop doing the same work in the same run; and a frame of the same live
+// work with N hidden objects, N waiting removals and N waiting timers against one with none of them.
+// Prints the ratios.
 #include <SDL.h>
 #include <box2d/box2d.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -132,6 +135,50 @@ double BarePerFrame(int n, int frames) {
     return us;
 }
 
+// Makes an effect every frame that goes 0.2 s later, as a flying bird leaves its trail.
+struct Emitter : BehaviourOf<Emitter> {
+    void Update() override {
+        Scene& s = *object().scene();
+        Object& e = s.CreateObject("effect");
+        e.AddBehaviour<Emitter>().enabled = false;
+        s.Destroy(e, 0.2f);
+    }
+};
+
+// Does nothing; its hooks still cost a walk that visits it.
+struct Idle : BehaviourOf<Idle> {
+    void Update() override {}
+    void FixedUpdate() override {}
+};
+
+// The live work of `Emitter` and 20 idle objects, beside `waiting` hidden objects with a behaviour,
+// `waiting` removals and `waiting` timers far off.
+double WaitingPerFrame(int waiting, int frames) {
+    RuntimeOptions o;
+    o.headless = true;
+    o.audio = false;
+    o.prefsDir = std::filesystem::temp_directory_path() / "soarloop-bench";
+    Runtime runtime(o);
+    runtime.RegisterScene("Bench", [waiting](Scene& scene) {
+        scene.CreateObject("emitter").AddBehaviour<Emitter>();
+        for (int i = 0; i < 20; ++i) scene.CreateObject("idle").AddBehaviour<Idle>();
+        for (int i = 0; i < waiting; ++i) {
+            Object& hidden = scene.CreateObject("hidden");
+            hidden.AddBehaviour<Idle>();
+            hidden.SetActive(false);
+            scene.Destroy(scene.CreateObject("later"), 1e6f);
+            scene.Invoke(nullptr, 1e6f, [] {});
+        }
+    });
+    runtime.LoadScene("Bench");
+    runtime.ApplySceneChange();
+    // Warm: the effects' removals are due every frame from here on.
+    for (int f = 0; f < 60; ++f) runtime.Frame(1 / 60.0);
+    auto t0 = Clock::now();
+    for (int f = 0; f < frames; ++f) runtime.Frame(1 / 60.0);
+    return std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / frames;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,6 +190,14 @@ int main(int argc, char** argv) {
         double bare = BarePerFrame(n, frames);
         double ours = OursPerFrame(n, frames);
         std::printf("%8d %14.1f %14.1f %8.2f\n", n, ours, bare, ours / bare);
+    }
+    std::printf("\n%8s %14s %14s %8s\n", "waiting", "us/frame", "none waiting", "ratio");
+    const int frames = 3000 * scale;
+    // The baseline twice, and the faster: the first run of a process pays for its warm-up.
+    const double none = std::min(WaitingPerFrame(0, frames), (WaitingPerFrame(0, frames)));
+    for (int n : {1000, 10000}) {
+        double with = WaitingPerFrame(n, frames);
+        std::printf("%8d %14.2f %14.2f %8.2f\n", n, with, none, with / none);
     }
     return 0;
 }

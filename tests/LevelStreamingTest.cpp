@@ -268,6 +268,53 @@ TEST_F(LevelStreaming, DovesComeOnlyTheFirstTimeAChunkShows) {
     EXPECT_TRUE(Shown().empty());
 }
 
+TEST_F(LevelStreaming, AChunkFarBehindIsGivenBackAndComesBackOnlyIfThePlayerTurnsBack) {
+    level->InitBirdsPool();
+    // One shape in two bands, so that every place of the run draws it.
+    for (int difficulty : {3, 5}) {
+        auto tmpl = std::make_shared<Object>("slotted");
+        Describe(*tmpl, {{0, 0}, {0.8f, 0}, difficulty, {{0.16f, 0.32f, 0}}});
+        tmpl->SetActive(false);
+        library.push_back(tmpl);
+        level->chunksDef.push_back(tmpl.get());
+    }
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(level->AddChunk());
+    PlayerAt(0);
+    level->UpdateLevelChunks();
+    const Handle<Object> first = level->chunks[0];
+    const Vec3 laid = first->position();
+    const Vec3 next = level->chunks[1]->position();
+    ASSERT_TRUE(first->activeSelf());
+    ASSERT_EQ(Shown().size(), 4u) << "a dove on each chunk that starts within three units";
+    for (Object* b : Shown()) b->SetActive(false);
+
+    // Hidden as it falls behind, kept while the player is still close, given back once it is far.
+    for (float x = 0.5f; x <= 0.96f + LevelController::kReleaseDistance; x += 0.5f) {
+        PlayerAt(x);
+        level->UpdateLevelChunks();
+    }
+    EXPECT_EQ(level->chunks[0], first.get()) << "a chunk within reach of a turn is kept";
+    PlayerAt(0.96f + LevelController::kReleaseDistance + 0.1f);
+    level->UpdateLevelChunks();
+    game.Step();
+    EXPECT_EQ(level->chunks[0], nullptr);
+    EXPECT_FALSE(first) << "its objects are gone";
+    EXPECT_NE(level->chunks[1], nullptr) << "the next one, a chunk further on, is not far enough yet";
+    ASSERT_NE(level->chunks[20], nullptr);
+    EXPECT_NEAR(level->chunks[20]->position().x, 20 * 0.96f, 1e-4) << "the chain is laid as before";
+
+    // Back where it lay: a fresh copy in the same place, and no doves a second time.
+    for (Object* b : Shown()) b->SetActive(false);
+    PlayerAt(0);
+    level->UpdateLevelChunks();
+    ASSERT_NE(level->chunks[0], nullptr);
+    EXPECT_TRUE(level->chunks[0]->activeSelf());
+    EXPECT_EQ(level->chunks[0]->name, "slotted");
+    EXPECT_EQ(level->chunks[0]->position(), laid);
+    EXPECT_EQ(level->chunks[1]->position(), next);
+    EXPECT_TRUE(Shown().empty());
+}
+
 TEST_F(LevelStreaming, TheLineGrowsByOneChunkPerFrameNearItsEnd) {
     LibraryChunk(1);
     for (int i = 0; i < 6; ++i) level->PlaceChunk(AddChunk({{0, 0}, {0.34f, 0}}));

@@ -200,6 +200,135 @@ TEST(HookRules, RemovedTreeRunsOnDestroyParentFirstChildrenInOrder) {
     EXPECT_EQ(Only(log, "OnDestroy"), (Log{"root", "c1", "c1a", "c2", "c2a", "c3", "c3a"}));
 }
 
+// Shows its target from its Update when armed.
+struct Shower : BehaviourOf<Shower> {
+    Object* target = nullptr;
+    bool armed = false;
+    void Update() override {
+        if (!armed) return;
+        armed = false;
+        target->SetActive(true);
+    }
+};
+
+struct ShowCase {
+    const char* target;
+    /// Started before it was hidden, or hidden from the start.
+    bool started;
+    Log updatesThatFrame;
+    Log startsNextFrame;
+};
+
+class ShownInAHook : public testing::TestWithParam<ShowCase> {};
+
+// Hidden objects sleep out of the walks; shown again, they keep their place in the order: this
+// frame's walk reaches them if it has not passed them yet, a Start waits for the next frame.
+TEST_P(ShownInAHook, JoinsTheWalkWhereItHasNotPassedAndStartsNextFrame) {
+    const ShowCase c = GetParam();
+    Log log;
+    Shower* shower = nullptr;
+    Object* target = nullptr;
+    test::HeadlessGame game([&](Scene& s) {
+        Object& early = Record(s, "early", log).object();
+        shower = &s.CreateObject("shower").AddBehaviour<Shower>();
+        Object& late = Record(s, "late", log).object();
+        target = std::string_view(c.target) == "early" ? &early : &late;
+        if (!c.started) target->SetActive(false);
+    });
+    auto frame = [&] { game.runtime->Frame(1 / 60.0); };
+    for (int i = 0; i < 3; ++i) frame();
+    if (c.started) {
+        target->SetActive(false);
+        for (int i = 0; i < 3; ++i) frame();
+    }
+    const std::string other = std::string_view(c.target) == "early" ? "late" : "early";
+    log.clear();
+    for (int i = 0; i < 12; ++i) frame();
+    EXPECT_EQ(Only(log, "Update"), Log(12, other)) << "a hidden object gets no hooks";
+    EXPECT_EQ(Only(log, "FixedUpdate"), Log(10, other));
+    EXPECT_TRUE(Only(log, "Start").empty());
+    shower->target = target;
+    shower->armed = true;
+    log.clear();
+    frame();
+    EXPECT_EQ(Only(log, "Update"), c.updatesThatFrame);
+    EXPECT_TRUE(Only(log, "Start").empty()) << "no Start runs after the frame's starts";
+    log.clear();
+    frame();
+    EXPECT_EQ(Only(log, "Start"), c.startsNextFrame);
+    EXPECT_EQ(Only(log, "Update"), (Log{"early", "late"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShownInAHook,
+                         testing::Values(ShowCase{"early", true, {"late"}, {}},
+                                         ShowCase{"late", true, {"early", "late"}, {}},
+                                         ShowCase{"early", false, {"late"}, {"early"}},
+                                         ShowCase{"late", false, {"early"}, {"late"}}));
+
+struct DueCase {
+    /// Seconds of delay of "a", "b" and "c", asked for in that order.
+    float delays[3];
+};
+
+class DueTogether : public testing::TestWithParam<DueCase> {};
+
+// Removals and timers that fall due in the same frame run in the order they were asked for, whatever
+// their delays; the frame before, none of them runs.
+TEST_P(DueTogether, RunInTheOrderAskedFor) {
+    Log log;
+    Object* objects[3] = {};
+    test::HeadlessGame game([&](Scene& s) {
+        for (int i = 0; i < 3; ++i) objects[i] = &Record(s, std::string(1, static_cast<char>('a' + i)), log).object();
+    });
+    auto frame = [&] { game.runtime->Frame(1 / 60.0); };
+    frame();
+    Scene& s = game.scene();
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = objects[i]->name;
+        s.Invoke(objects[i], GetParam().delays[i], [&log, name] { log.push_back(name + ":Timer"); });
+        s.Destroy(*objects[i], GetParam().delays[i] + 0.001f);
+    }
+    log.clear();
+    frame();
+    EXPECT_TRUE(Only(log, "Timer").empty() && Only(log, "OnDestroy").empty());
+    frame();
+    EXPECT_EQ(Only(log, "Timer"), (Log{"a", "b", "c"}));
+    EXPECT_EQ(Only(log, "OnDestroy"), (Log{"a", "b", "c"}));
+    EXPECT_TRUE(s.roots().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, DueTogether,
+                         testing::Values(DueCase{{0.02f, 0.025f, 0.03f}}, DueCase{{0.03f, 0.025f, 0.02f}},
+                                         DueCase{{0.025f, 0.03f, 0.02f}}));
+
+TEST(HookRules, WhatWasScheduledForARemovedObjectNeverRuns) {
+    Log log;
+    Object* parent = nullptr;
+    Object* child = nullptr;
+    test::HeadlessGame game([&](Scene& s) {
+        parent = &Record(s, "parent", log).object();
+        child = &parent->CreateChild("child");
+        child->AddBehaviour<Recorder>().log = &log;
+        Record(s, "other", log);
+    });
+    auto frame = [&] { game.runtime->Frame(1 / 60.0); };
+    frame();
+    Scene& s = game.scene();
+    s.Invoke(child, 0.1f, [&log] { log.push_back("child:Timer"); });
+    s.Invoke(nullptr, 0.1f, [&log] { log.push_back("none:Timer"); });
+    s.Destroy(*child, 0.1f);
+    s.Destroy(*parent, 0.05f);
+    // Many waiting removals of others: the due one still goes on its frame, and they stay waiting.
+    Object* other = s.Find("other");
+    for (int i = 0; i < 200; ++i) s.Destroy(s.CreateObject("spare"), 10);
+    log.clear();
+    for (int i = 0; i < 12; ++i) frame();
+    EXPECT_EQ(Only(log, "OnDestroy"), (Log{"parent", "child"})) << "the child goes with its parent, once";
+    EXPECT_EQ(Only(log, "Timer"), (Log{"none"})) << "a removed owner's timer never runs";
+    EXPECT_EQ(s.roots().size(), 201u);
+    EXPECT_FALSE(other->destroyed());
+}
+
 TEST(HookRules, SceneEndRunsEveryOnDestroyInRegistrationOrderWhileObjectsStillExist) {
     Log log;
     test::TempDir dir;

@@ -324,13 +324,32 @@ bool LevelController::AddChunk() {
     chunks.push_back(&copy);
     ++chunkToLoad;
     PlaceChunk(copy);
-    Track(copy);
+    Track(copy, tmpl);
     return true;
 }
 
-void LevelController::Track(Object& chunk) {
+void LevelController::Track(Object& chunk, const Object* tmpl) {
     TileMap* m = ActiveMap(chunk);
-    streamed.push_back({m, m ? ChunkLength(*m) : 0.16f, chunk.activeSelf()});
+    streamed.push_back({m, m ? ChunkLength(*m) : 0.16f, chunk.activeSelf(), tmpl, chunk.position()});
+}
+
+void LevelController::ReleaseChunk(std::size_t k) {
+    Object* c = chunks[k];
+    Scene* scene = object().scene();
+    if (!c || !scene || !streamed[k].tmpl) return;
+    scene->Destroy(*c);
+    chunks[k] = nullptr;
+    streamed[k].map = nullptr;
+}
+
+void LevelController::RebuildChunk(std::size_t k) {
+    Streamed& s = streamed[k];
+    Object& copy = CopyChunk(*object().scene(), *s.tmpl);
+    copy.setPosition(s.position);
+    copy.SetActive(false);
+    chunks[k] = &copy;
+    s.map = ActiveMap(copy);
+    s.shown = false;
 }
 
 void LevelController::UpdateLevelChunks() {
@@ -345,6 +364,18 @@ void LevelController::UpdateLevelChunks() {
         Streamed& s = streamed[k];
         const float end = a + s.length;
         const bool near = px >= a - kNearDistance && px <= end + kNearDistance;
+        if (!chunks[k]) {
+            // Released; only a player who turned back that far brings it back.
+            if (near) RebuildChunk(k);
+            else {
+                a = end;
+                continue;
+            }
+        } else if (!near && !s.shown && end + kReleaseDistance < px) {
+            ReleaseChunk(k);
+            a = end;
+            continue;
+        }
         if (near && !s.shown && static_cast<long>(k) > maxChunkListIndex) {
             PlaceBirds(k);
             maxChunkListIndex = static_cast<int>(k);
@@ -502,10 +533,12 @@ void LevelController::Start() {
         }
     }
     if (ok) {
+        std::vector<const Object*> templates;
         firstChunk->SetActive(false);
         // The opening copy, then 80 chunks by difficulty band, laid end to end.
         Object& first = CopyChunk(scene, *firstChunk);
         chunks.push_back(&first);
+        templates.push_back(firstChunk.get());
         const int initial = fixedRun.empty() ? kInitialChunks : static_cast<int>(fixedRun.size());
         for (int i = 0; i < initial && ok; ++i) {
             std::string why;
@@ -517,11 +550,12 @@ void LevelController::Start() {
             }
             Object& copy = CopyChunk(scene, *tmpl);
             chunks.push_back(&copy);
+            templates.push_back(tmpl);
             ++chunkToLoad;
         }
-        for (Object* c : chunks) {
-            PlaceChunk(*c);
-            Track(*c);
+        for (std::size_t k = 0; k < chunks.size(); ++k) {
+            PlaceChunk(*chunks[k]);
+            Track(*chunks[k], templates[k]);
         }
     }
 

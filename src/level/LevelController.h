@@ -43,7 +43,8 @@ public:
     Object* loadingIndicator = nullptr;
     /// A streamed run has no level-wide tile map.
     TileMap* map = nullptr;
-    /// The run's chunks in world order, the opening chunk first.
+    /// The run's chunks in world order, the opening chunk first. A chunk far behind the player is
+    /// released and reads as none here, until it comes near again.
     std::vector<Object*> chunks;
     std::shared_ptr<Object> firstChunk;
     std::vector<Object*> birdPool;
@@ -73,6 +74,8 @@ public:
     static constexpr int kPoolSize = 15;
     static constexpr int kInitialChunks = 80;
     static constexpr float kNearDistance = 3;
+    /// How far (world units) behind the player a chunk's end must be before the chunk is released.
+    static constexpr float kReleaseDistance = 12;
     /// Cells a chunk may have (w × h). The largest designed chunk has about 2,000; far more is a damaged file.
     static constexpr long kMaxChunkCells = 20'000;
 
@@ -149,9 +152,16 @@ private:
         TileMap* map;
         float length;
         bool shown;
+        /// What the chunk was copied from, and where it was laid: all that stays of a released chunk.
+        const Object* tmpl;
+        Vec3 position;
     };
     std::vector<Streamed> streamed;
-    void Track(Object& chunk);
+    void Track(Object& chunk, const Object* tmpl = nullptr);
+    /// Gives back a chunk far behind the player (its objects, bodies and colliders); its entry stays.
+    void ReleaseChunk(std::size_t k);
+    /// A released chunk come near again: copied afresh from its template, at its place.
+    void RebuildChunk(std::size_t k);
 };
 
 }  // namespace soar

@@ -8,9 +8,10 @@
 namespace soar {
 
 const std::vector<Object*>& DrawPoses::Movers(const Scene& scene) {
+    // From the scene's few objects with a body, not from every root (a long run has many chunks).
     movers_.clear();
-    for (const auto& r : scene.roots())
-        if (!r->destroyed() && r->body() && r->body()->type != BodyType::Static) movers_.push_back(r.get());
+    for (Object* o : scene.bodied())
+        if (!o->parent() && !o->destroyed() && o->body()->type != BodyType::Static) movers_.push_back(o);
     return movers_;
 }
 

@@ -55,6 +55,7 @@ void Object::RefreshActive(bool parentActive) {
     bool now = parentActive && activeSelf_;
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
+    if (now && scene_) scene_->Woke(*this);
     for (auto& c : children_) c->RefreshActive(now);
 }
 
@@ -170,6 +171,7 @@ Rigidbody2D& Object::AddBody(BodyType type) {
     if (!body_) {
         body_ = std::make_unique<Rigidbody2D>();
         body_->owner_ = this;
+        if (scene_) scene_->Register(*this);
     }
     body_->type = type;
     if (parent_) Log::Write("physics: body on child object '" + name + "' follows its own pose only");
@@ -296,6 +298,7 @@ std::unique_ptr<Object> Object::CloneNode(std::vector<std::pair<const Object*, O
         copy->owner_ = o.get();
         copy->awoken_ = false;
         copy->started_ = false;
+        copy->slot_ = Behaviour::Slot::None;
         copy->registryIndex_ = -1;
         o->behaviours_.push_back(std::move(copy));
     }

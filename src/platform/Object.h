@@ -79,6 +79,8 @@ public:
 
     Object& object() const { return *owner_; }
     bool enabled = true;
+    /// Place in its scene's hook order (registration order); -1 outside a scene.
+    long order() const { return registryIndex_; }
 
 private:
     friend class Object;
@@ -86,6 +88,10 @@ private:
     Object* owner_ = nullptr;
     bool awoken_ = false;
     bool started_ = false;
+    // Which of its scene's walks it is in: waiting for Start, asleep until its object is shown
+    // again (before or after its Start), or walked by the frame and physics hooks.
+    enum class Slot : std::uint8_t { None, Starting, Dormant, Live, Parked };
+    Slot slot_ = Slot::None;
     long registryIndex_ = -1;
 };
 
@@ -389,6 +395,8 @@ private:
     // The records' fixtures exist in this object's world.
     bool placedFixtures_ = false;
     long placedIndex_ = -1;
+    // Place in the scene's list of objects with a body.
+    long bodiedIndex_ = -1;
 };
 
 }  // namespace soar

@@ -56,40 +56,42 @@ bool CircleIsSound(const b2CircleShape& c) {
 }
 
 // On success `poly` holds the engine's own polygon of the points.
-bool PolygonIsSound(const std::vector<b2Vec2>& points, b2PolygonShape& poly) {
-    if (points.size() < 3 || points.size() > b2_maxPolygonVertices) return false;
+// The points stay on the stack: a chunk shown for the first time makes hundreds of fixtures in one frame.
+bool PolygonIsSound(const b2Vec2* points, int count, b2PolygonShape& poly) {
+    if (count < 3 || count > b2_maxPolygonVertices) return false;
     // Welding and gift wrapping as b2PolygonShape::Set does them, so that it never meets a hull it rejects.
-    std::vector<b2Vec2> ps;
+    b2Vec2 ps[b2_maxPolygonVertices];
+    int n = 0;
     const float weld = 0.5f * b2_linearSlop;
-    for (b2Vec2 v : points) {
+    for (int i = 0; i < count; ++i) {
+        const b2Vec2 v = points[i];
         if (!Finite(v)) return false;
         auto near = [&](b2Vec2 p) { return b2DistanceSquared(v, p) < weld * weld; };
-        if (std::none_of(ps.begin(), ps.end(), near)) ps.push_back(v);
+        if (std::none_of(ps, ps + n, near)) ps[n++] = v;
     }
-    const int n = static_cast<int>(ps.size());
     if (n < 3) return false;
     int i0 = 0;
     for (int i = 1; i < n; ++i)
         if (ps[i].x > ps[i0].x || (ps[i].x == ps[i0].x && ps[i].y < ps[i0].y)) i0 = i;
-    std::vector<b2Vec2> hull;
+    b2Vec2 hull[b2_maxPolygonVertices];
+    int m = 0;
     for (int ih = i0;;) {
-        if (static_cast<int>(hull.size()) >= n) return false;
-        hull.push_back(ps[ih]);
+        if (m >= n) return false;
+        hull[m++] = ps[ih];
         int ie = 0;
         for (int j = 1; j < n; ++j) {
             if (ie == ih) {
                 ie = j;
                 continue;
             }
-            b2Vec2 r = ps[ie] - hull.back();
-            b2Vec2 v = ps[j] - hull.back();
+            b2Vec2 r = ps[ie] - hull[m - 1];
+            b2Vec2 v = ps[j] - hull[m - 1];
             float c = b2Cross(r, v);
             if (c < 0.0f || (c == 0.0f && v.LengthSquared() > r.LengthSquared())) ie = j;
         }
         ih = ie;
         if (ie == i0) break;
     }
-    const int m = static_cast<int>(hull.size());
     if (m < 3) return false;
     float area = 0;
     for (int i = 0; i < m; ++i) {
@@ -98,7 +100,7 @@ bool PolygonIsSound(const std::vector<b2Vec2>& points, b2PolygonShape& poly) {
         area += 0.5f * b2Cross(hull[i] - hull[0], hull[(i + 1) % m] - hull[0]);
     }
     if (!(area > b2_epsilon)) return false;
-    poly.Set(points.data(), static_cast<int>(points.size()));
+    poly.Set(points, count);
     return MassIsFinite(poly);
 }
 
@@ -320,24 +322,22 @@ bool BuildShapeWith(const Collider2D& c, const std::string& name, Map toHolder, 
         Log::Write("physics: collider of '" + name + "' is degenerate");
         return false;
     }
-    std::vector<Vec2> local;
-    if (c.shape == ColliderShape::Box) {
-        Vec2 h = c.size * 0.5f;
-        local = {c.offset + Vec2{-h.x, -h.y}, c.offset + Vec2{h.x, -h.y}, c.offset + Vec2{h.x, h.y},
-                 c.offset + Vec2{-h.x, h.y}};
-    } else {
-        local = c.points;
-    }
-    if (local.size() < 3 || local.size() > b2_maxPolygonVertices) {
+    const Vec2 h = c.size * 0.5f;
+    const Vec2 box[4] = {c.offset + Vec2{-h.x, -h.y}, c.offset + Vec2{h.x, -h.y}, c.offset + Vec2{h.x, h.y},
+                         c.offset + Vec2{-h.x, h.y}};
+    const bool isBox = c.shape == ColliderShape::Box;
+    const Vec2* local = isBox ? box : c.points.data();
+    const std::size_t count = isBox ? 4 : c.points.size();
+    if (count < 3 || count > b2_maxPolygonVertices) {
         Log::Write("physics: collider of '" + name + "' needs 3 to 8 points");
         return false;
     }
-    std::vector<b2Vec2> pts;
-    for (Vec2 p : local) {
-        Vec2 q = toHolder(p);
-        pts.push_back({q.x, q.y});
+    b2Vec2 pts[b2_maxPolygonVertices];
+    for (std::size_t i = 0; i < count; ++i) {
+        Vec2 q = toHolder(local[i]);
+        pts[i] = {q.x, q.y};
     }
-    if (PolygonIsSound(pts, poly)) return true;
+    if (PolygonIsSound(pts, static_cast<int>(count), poly)) return true;
     Log::Write("physics: collider of '" + name + "' is degenerate");
     return false;
 }

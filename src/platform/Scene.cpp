@@ -8,6 +8,66 @@
 
 namespace soar {
 
+namespace {
+// What the walks' lists are ordered by: the order of registration.
+struct Order {
+    bool operator()(const Behaviour* a, const Behaviour* b) const { return a->order() < b->order(); }
+};
+
+// Heap order: the earliest due on top, the first asked among equals.
+template <class Entry>
+bool LaterDue(const Entry& a, const Entry& b) {
+    return a.when != b.when ? a.when > b.when : a.seq > b.seq;
+}
+
+template <class Entry>
+void PushDue(std::vector<Entry>& heap, Entry e) {
+    heap.push_back(std::move(e));
+    std::push_heap(heap.begin(), heap.end(), LaterDue<Entry>);
+}
+
+// Moves every entry due by `now` into `due`, in the order they were asked for.
+template <class Entry>
+void PopDue(std::vector<Entry>& heap, double now, std::vector<Entry>& due) {
+    while (!heap.empty() && heap.front().when <= now) {
+        std::pop_heap(heap.begin(), heap.end(), LaterDue<Entry>);
+        due.push_back(std::move(heap.back()));
+        heap.pop_back();
+    }
+    std::sort(due.begin(), due.end(), [](const Entry& a, const Entry& b) { return a.seq < b.seq; });
+}
+
+template <class Entry>
+double NextDue(const std::vector<Entry>& heap, double never) {
+    return heap.empty() ? never : heap.front().when;
+}
+
+// The object behind an id, while it lives.
+Object* Alive(std::uint64_t id) { return id ? detail::ObjectTable::Find(id) : nullptr; }
+}  // namespace
+
+void Scene::InsertOrdered(std::vector<Behaviour*>& list, const std::vector<std::size_t*>& cursors, Behaviour* b) {
+    auto it = std::lower_bound(list.begin(), list.end(), b, Order{});
+    const auto at = static_cast<std::size_t>(it - list.begin());
+    list.insert(it, b);
+    for (std::size_t* c : cursors)
+        if (at <= *c) ++*c;
+}
+
+void Scene::EraseAt(std::vector<Behaviour*>& list, const std::vector<std::size_t*>& cursors, std::size_t at) {
+    list.erase(list.begin() + static_cast<long>(at));
+    // A walk on the removed entry goes on with the one that takes its place (the cursor may wrap
+    // below zero; the walk's step brings it back).
+    for (std::size_t* c : cursors)
+        if (at <= *c) --*c;
+}
+
+void Scene::EraseOrdered(std::vector<Behaviour*>& list, const std::vector<std::size_t*>& cursors, Behaviour* b) {
+    auto it = std::lower_bound(list.begin(), list.end(), b, Order{});
+    if (it == list.end() || *it != b) it = std::find(list.begin(), list.end(), b);
+    if (it != list.end()) EraseAt(list, cursors, static_cast<std::size_t>(it - list.begin()));
+}
+
 Scene::Scene(Runtime& runtime, std::string name)
     : runtime_(runtime), name_(std::move(name)), physics_(std::make_unique<Physics>(runtime)) {}
 
@@ -27,10 +87,22 @@ void Scene::Register(Object& o) {
         b->registryIndex_ = static_cast<long>(behaviours_.size());
         behaviours_.push_back(b.get());
         if (!b->awoken_) pendingAwake_.push_back(b.get());
+        // Every walk sees it once; one that finds its object inactive lets it sleep.
+        if (b->started_) {
+            b->slot_ = Behaviour::Slot::Live;
+            InsertOrdered(live_, liveCursors_, b.get());
+        } else {
+            b->slot_ = Behaviour::Slot::Starting;
+            InsertOrdered(starting_, startCursors_, b.get());
+        }
     }
     if (o.renderer_ && o.renderer_->registryIndex_ < 0) {
         o.renderer_->registryIndex_ = static_cast<long>(renderers_.size());
         renderers_.push_back(o.renderer_.get());
+    }
+    if (o.body_ && o.bodiedIndex_ < 0) {
+        o.bodiedIndex_ = static_cast<long>(bodied_.size());
+        bodied_.push_back(&o);
     }
     if (o.placed_ && o.placedIndex_ < 0) {
         o.placedIndex_ = static_cast<long>(carriers_.size());
@@ -40,6 +112,9 @@ void Scene::Register(Object& o) {
 
 void Scene::Unregister(Object& o) {
     for (auto& b : o.behaviours_) {
+        if (b->slot_ == Behaviour::Slot::Starting) EraseOrdered(starting_, startCursors_, b.get());
+        else if (b->slot_ == Behaviour::Slot::Live) EraseOrdered(live_, liveCursors_, b.get());
+        b->slot_ = Behaviour::Slot::None;
         if (b->registryIndex_ >= 0) {
             behaviours_[b->registryIndex_] = nullptr;
             behavioursDirty_ = true;
@@ -53,6 +128,13 @@ void Scene::Unregister(Object& o) {
         renderersDirty_ = true;
         ++rendererHoles_;
         o.renderer_->registryIndex_ = -1;
+    }
+    if (o.bodiedIndex_ >= 0) {
+        Object* last = bodied_.back();
+        bodied_[static_cast<std::size_t>(o.bodiedIndex_)] = last;
+        last->bodiedIndex_ = o.bodiedIndex_;
+        bodied_.pop_back();
+        o.bodiedIndex_ = -1;
     }
     if (o.placedIndex_ >= 0) {
         carriers_[o.placedIndex_] = nullptr;
@@ -88,8 +170,8 @@ Object& Scene::Instantiate(const Object& original) {
 
 void Scene::Destroy(Object& object, float delay) {
     const double when = runtime_.sceneTime() + std::max(0.f, delay);
-    destroys_.push_back({&object, when});
-    nextDestroy_ = std::min(nextDestroy_, when);
+    PushDue(destroys_, PendingDestroy{&object, object.id(), when, ++scheduled_});
+    nextDestroy_ = NextDue(destroys_, kNever);
     if (delay <= 0) object.MarkDestroyed();
 }
 
@@ -126,8 +208,8 @@ Object* Scene::FindWithTag(std::string_view tag) const {
 
 void Scene::Invoke(Object* owner, float seconds, std::function<void()> fn) {
     const double when = runtime_.sceneTime() + seconds;
-    timers_.push_back({owner, when, std::move(fn)});
-    nextTimer_ = std::min(nextTimer_, when);
+    PushDue(timers_, Timer{owner, owner ? owner->id() : 0, when, ++scheduled_, std::move(fn)});
+    nextTimer_ = NextDue(timers_, kNever);
 }
 
 void Scene::StartRoutine(Object* owner, Routine routine) {
@@ -136,13 +218,18 @@ void Scene::StartRoutine(Object* owner, Routine routine) {
 
 void Scene::FlushAwake() {
     while (!pendingAwake_.empty()) {
-        std::vector<Behaviour*> batch;
+        // The batch's room is kept for the next flush (an effect is made every few frames); a flush
+        // from inside an Awake makes its own.
+        std::vector<Behaviour*> batch = std::move(awakeBatch_);
+        batch.clear();
         batch.swap(pendingAwake_);
         for (Behaviour* b : batch) {
             if (b->awoken_ || b->object().destroyed()) continue;
             b->awoken_ = true;
             b->Awake();
         }
+        batch.clear();
+        awakeBatch_ = std::move(batch);
     }
 }
 
@@ -157,40 +244,75 @@ void Scene::FlushAwake(Object& tree) {
         auto mine = std::stable_partition(pendingAwake_.begin(), pendingAwake_.end(),
                                           [&](const Behaviour* b) { return !within(b); });
         if (mine == pendingAwake_.end()) break;
-        std::vector<Behaviour*> batch(mine, pendingAwake_.end());
+        std::vector<Behaviour*> batch = std::move(awakeBatch_);
+        batch.assign(mine, pendingAwake_.end());
         pendingAwake_.erase(mine, pendingAwake_.end());
         for (Behaviour* b : batch) {
             if (b->awoken_ || b->object().destroyed()) continue;
             b->awoken_ = true;
             b->Awake();
         }
+        batch.clear();
+        awakeBatch_ = std::move(batch);
+    }
+}
+
+void Scene::Woke(Object& o) {
+    for (auto& b : o.behaviours_) {
+        if (b->slot_ == Behaviour::Slot::Dormant) {
+            b->slot_ = Behaviour::Slot::Starting;
+            InsertOrdered(starting_, startCursors_, b.get());
+        } else if (b->slot_ == Behaviour::Slot::Parked) {
+            b->slot_ = Behaviour::Slot::Live;
+            InsertOrdered(live_, liveCursors_, b.get());
+        }
     }
 }
 
 template <class Fn>
 void Scene::ForEachLiveBehaviour(Fn&& fn) {
-    // Behaviours added during the walk wait for the next one.
-    std::size_t n = behaviours_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (!b || !b->enabled || !b->started_) continue;
+    // Behaviours that join during the walk (after its start, in registration) wait for the next one;
+    // one woken during the walk gets its hook if the walk has not passed its place.
+    const auto joined = static_cast<long>(behaviours_.size());
+    std::size_t i = 0;
+    liveCursors_.push_back(&i);
+    for (; i < live_.size(); ++i) {
+        Behaviour* b = live_[i];
+        if (b->registryIndex_ >= joined) break;
         Object& o = b->object();
-        if (o.destroyed() || !o.activeInHierarchy()) continue;
+        if (!o.activeInHierarchy()) {
+            b->slot_ = Behaviour::Slot::Parked;
+            EraseAt(live_, liveCursors_, i);
+            continue;
+        }
+        if (!b->enabled || o.destroyed()) continue;
         fn(*b);
     }
+    liveCursors_.pop_back();
 }
 
 void Scene::StartPending() {
     FlushAwake();
-    for (std::size_t i = 0; i < behaviours_.size(); ++i) {
-        Behaviour* b = behaviours_[i];
-        if (!b || b->started_ || !b->enabled) continue;
+    // In registration order; what a Start makes (or shows) after its own place starts in this same walk.
+    std::size_t i = 0;
+    startCursors_.push_back(&i);
+    for (; i < starting_.size(); ++i) {
+        Behaviour* b = starting_[i];
         Object& o = b->object();
-        if (o.destroyed() || !o.activeInHierarchy()) continue;
+        if (!o.activeInHierarchy()) {
+            b->slot_ = Behaviour::Slot::Dormant;
+            EraseAt(starting_, startCursors_, i);
+            continue;
+        }
+        if (!b->enabled || o.destroyed()) continue;
+        EraseAt(starting_, startCursors_, i);
+        b->slot_ = Behaviour::Slot::Live;
+        InsertOrdered(live_, liveCursors_, b);
         b->started_ = true;
         b->Start();
         FlushAwake();
     }
+    startCursors_.pop_back();
 }
 
 void Scene::RunFixedUpdate() {
@@ -206,24 +328,19 @@ void Scene::NotifyApplicationPause(bool paused) {
 }
 
 void Scene::RunTimers(double now) {
-    // Only the due ones move, in the order they were asked for; the rest stay where they are.
+    // Only the due ones leave the heap; those asked for while they run wait for a later frame.
     if (!timers_.empty() && now >= nextTimer_) {
         dueTimers_.clear();
-        double next = kNever;
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < timers_.size(); ++i) {
-            if (timers_[i].when <= now) {
-                dueTimers_.push_back(std::move(timers_[i]));
-            } else {
-                next = std::min(next, timers_[i].when);
-                if (kept != i) timers_[kept] = std::move(timers_[i]);
-                ++kept;
+        PopDue(timers_, now, dueTimers_);
+        nextTimer_ = NextDue(timers_, kNever);
+        for (auto& t : dueTimers_) {
+            if (!t.ownerId) {
+                t.fn();
+                continue;
             }
+            Object* owner = Alive(t.ownerId);
+            if (owner && !owner->destroyed()) t.fn();
         }
-        timers_.resize(kept);
-        nextTimer_ = next;
-        for (auto& t : dueTimers_)
-            if (!t.owner || !t.owner->destroyed()) t.fn();
         dueTimers_.clear();
     }
 
@@ -249,50 +366,74 @@ void Scene::AdoptKept(std::vector<std::unique_ptr<Object>> kept) {
     renderers_.insert(renderers_.end(), builtRenderers.begin(), builtRenderers.end());
     for (std::size_t i = 0; i < behaviours_.size(); ++i)
         if (behaviours_[i]) behaviours_[i]->registryIndex_ = static_cast<long>(i);
+    std::sort(starting_.begin(), starting_.end(), Order{});
+    std::sort(live_.begin(), live_.end(), Order{});
     for (std::size_t i = 0; i < renderers_.size(); ++i)
         if (renderers_[i]) renderers_[i]->registryIndex_ = static_cast<long>(i);
 }
 
 std::unique_ptr<Object> Scene::TakeRoot(Object& root) {
-    auto it = std::find_if(roots_.begin(), roots_.end(), [&](auto& p) { return p.get() == &root; });
-    if (it == roots_.end()) return nullptr;
+    // From the back: what goes is most often an effect made a moment ago, so neither the search nor
+    // the shift grows with the roots that stay.
+    auto it = std::find_if(roots_.rbegin(), roots_.rend(), [&](auto& p) { return p.get() == &root; });
+    if (it == roots_.rend()) return nullptr;
     auto owned = std::move(*it);
-    roots_.erase(it);
+    roots_.erase(std::next(it).base());
     return owned;
 }
 
 void Scene::ShiftClock(double seconds) {
+    // The same shift for all keeps both heaps in order.
     for (auto& t : timers_) t.when += seconds;
     for (auto& d : destroys_) d.when += seconds;
-    nextTimer_ += seconds;
-    nextDestroy_ += seconds;
+    nextTimer_ = NextDue(timers_, kNever);
+    nextDestroy_ = NextDue(destroys_, kNever);
     for (auto& r : routines_) r.routine.ShiftClock(seconds);
 }
 
 void Scene::TakeScheduled(Scene& from, const std::unordered_set<const Object*>& nodes, double seconds) {
-    auto ours = [&](const Object* o) { return o && nodes.count(o) != 0; };
+    auto ours = [&](const Object* o, std::uint64_t id) { return o && Alive(id) == o && nodes.count(o) != 0; };
+    // Moved with their original order of asking, behind what this scene has asked for so far.
+    std::vector<Timer> timers;
     for (auto it = from.timers_.begin(); it != from.timers_.end();) {
-        if (!ours(it->owner)) {
+        if (!ours(it->owner, it->ownerId)) {
             ++it;
             continue;
         }
-        it->when += seconds;
-        nextTimer_ = std::min(nextTimer_, it->when);
-        timers_.push_back(std::move(*it));
+        timers.push_back(std::move(*it));
         it = from.timers_.erase(it);
     }
+    std::sort(timers.begin(), timers.end(), [](const Timer& a, const Timer& b) { return a.seq < b.seq; });
+    for (Timer& t : timers) {
+        t.when += seconds;
+        t.seq = ++scheduled_;
+        PushDue(timers_, std::move(t));
+    }
+    std::vector<PendingDestroy> destroys;
     for (auto it = from.destroys_.begin(); it != from.destroys_.end();) {
-        if (!ours(it->object)) {
+        if (!ours(it->object, it->id)) {
             ++it;
             continue;
         }
-        destroys_.push_back({it->object, it->when + seconds});
-        nextDestroy_ = std::min(nextDestroy_, it->when + seconds);
+        destroys.push_back(*it);
         it = from.destroys_.erase(it);
     }
+    std::sort(destroys.begin(), destroys.end(),
+              [](const PendingDestroy& a, const PendingDestroy& b) { return a.seq < b.seq; });
+    for (PendingDestroy& d : destroys) {
+        d.when += seconds;
+        d.seq = ++scheduled_;
+        PushDue(destroys_, d);
+    }
+    std::make_heap(from.timers_.begin(), from.timers_.end(), LaterDue<Timer>);
+    std::make_heap(from.destroys_.begin(), from.destroys_.end(), LaterDue<PendingDestroy>);
+    from.nextTimer_ = NextDue(from.timers_, kNever);
+    from.nextDestroy_ = NextDue(from.destroys_, kNever);
+    nextTimer_ = NextDue(timers_, kNever);
+    nextDestroy_ = NextDue(destroys_, kNever);
     for (auto it = from.routines_.begin(); it != from.routines_.end();) {
         auto next = std::next(it);
-        if (ours(it->owner)) {
+        if (it->owner && nodes.count(it->owner) != 0) {
             it->routine.ShiftClock(seconds);
             routines_.splice(routines_.end(), from.routines_, it);
         }
@@ -329,8 +470,7 @@ void Scene::DestroyNow(Object& o) {
             if (Behaviour* b = n->behaviours_[i].get(); b->awoken_) b->OnDestroy();
         for (auto& a : n->audio_) a->Stop();
     }
-    std::erase_if(destroys_, [&](const PendingDestroy& d) { return d.object->destroyed_ && Within(d.object, &o); });
-    std::erase_if(timers_, [&](const Timer& t) { return t.owner && t.owner->destroyed_ && Within(t.owner, &o); });
+    // Their pending removals and timers stay in the heaps until due, and then read as gone.
     std::erase_if(routines_,
                   [&](const RoutineEntry& r) { return r.owner && r.owner->destroyed_ && Within(r.owner, &o); });
     o.DetachFrom(this);
@@ -349,19 +489,10 @@ void Scene::ApplyDestroys(double now) {
     while (!destroys_.empty() && now >= nextDestroy_) {
         // The due ones in the order they were asked for; removing one may take others with it.
         dueDestroys_.clear();
-        double next = kNever;
-        for (const PendingDestroy& d : destroys_) {
-            if (d.when <= now) dueDestroys_.push_back(d.object);
-            else next = std::min(next, d.when);
-        }
-        nextDestroy_ = next;
-        for (Object* o : dueDestroys_) {
-            auto it = std::find_if(destroys_.begin(), destroys_.end(),
-                                   [&](const PendingDestroy& d) { return d.object == o && d.when <= now; });
-            if (it == destroys_.end()) continue;
-            destroys_.erase(it);
-            DestroyNow(*o);
-        }
+        PopDue(destroys_, now, dueDestroys_);
+        nextDestroy_ = NextDue(destroys_, kNever);
+        for (const PendingDestroy& d : dueDestroys_)
+            if (Alive(d.id) == d.object && d.object->scene_ == this) DestroyNow(*d.object);
         dueDestroys_.clear();
     }
     // Holes are skipped by every walk; closing them is linear, so it waits until they are many.

@@ -1,5 +1,6 @@
 #pragma once
 // A scene: its objects, its physics world, its camera, its timers and routines.
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
@@ -82,6 +83,8 @@ public:
     const std::vector<SpriteRenderer*>& renderers() const { return renderers_; }
     /// Objects that carry placed tiles (entries may be null).
     const std::vector<Object*>& placedCarriers() const { return carriers_; }
+    /// Objects with a body, in no particular order (roots or not, of any body type).
+    const std::vector<Object*>& bodied() const { return bodied_; }
 
 private:
     friend class Object;
@@ -96,6 +99,11 @@ private:
     /// Takes over `from`'s timers, routines and delayed removals that belong to `nodes`, shifted by `seconds`.
     void TakeScheduled(Scene& from, const std::unordered_set<const Object*>& nodes, double seconds);
     void DestroyNow(Object& object);
+    /// `object` became active: its behaviours asleep in no walk join theirs again.
+    void Woke(Object& object);
+    static void InsertOrdered(std::vector<Behaviour*>& list, const std::vector<std::size_t*>& cursors, Behaviour* b);
+    static void EraseAt(std::vector<Behaviour*>& list, const std::vector<std::size_t*>& cursors, std::size_t at);
+    static void EraseOrdered(std::vector<Behaviour*>& list, const std::vector<std::size_t*>& cursors, Behaviour* b);
     /// Runs the Awake of the behaviours within `tree` made since the last flush.
     void FlushAwake(Object& tree);
     template <class Fn>
@@ -108,33 +116,49 @@ private:
     std::vector<std::unique_ptr<Object>> roots_;
     std::vector<Behaviour*> behaviours_;
     std::vector<Behaviour*> pendingAwake_;
+    std::vector<Behaviour*> awakeBatch_;
+    // What the walks visit, each in registration order: behaviours waiting for Start, and started
+    // ones whose object was active when last walked. The rest sleep with their inactive objects, so a
+    // frame costs what is shown, not what exists (the hidden chunks of a run).
+    std::vector<Behaviour*> starting_;
+    std::vector<Behaviour*> live_;
+    // The positions of the walks under way over each list, kept on their entry as it changes.
+    std::vector<std::size_t*> startCursors_;
+    std::vector<std::size_t*> liveCursors_;
     std::vector<SpriteRenderer*> renderers_;
     std::vector<Object*> carriers_;
+    std::vector<Object*> bodied_;
     std::size_t carrierHoles_ = 0;
     bool behavioursDirty_ = false;
     bool renderersDirty_ = false;
     std::size_t behaviourHoles_ = 0;
     std::size_t rendererHoles_ = 0;
     static constexpr double kNever = 1e300;
-    // The earliest pending time of each list, so that a frame with nothing due looks at neither.
-    double nextDestroy_ = kNever;
-    double nextTimer_ = kNever;
-    std::vector<Object*> dueDestroys_;
-    std::vector<Object*> destroyOrder_;
-    std::vector<Object*> destroyStack_;
-
+    // Delayed removals and timers wait in heaps by due time, so a frame looks only at what is due,
+    // however many wait. Each keeps the id of its object: one removed meanwhile reads as gone.
     struct PendingDestroy {
         Object* object;
+        std::uint64_t id;
         double when;
+        /// Order of asking: what falls due together goes in this order.
+        std::uint64_t seq;
     };
     std::vector<PendingDestroy> destroys_;
+    std::vector<PendingDestroy> dueDestroys_;
     struct Timer {
         Object* owner;
+        std::uint64_t ownerId;
         double when;
+        std::uint64_t seq;
         std::function<void()> fn;
     };
     std::vector<Timer> timers_;
     std::vector<Timer> dueTimers_;
+    std::uint64_t scheduled_ = 0;
+    double nextDestroy_ = kNever;
+    double nextTimer_ = kNever;
+    std::vector<Object*> destroyOrder_;
+    std::vector<Object*> destroyStack_;
     struct RoutineEntry {
         Object* owner;
         Routine routine;
