@@ -583,9 +583,15 @@ Routine LevelController::LoadLevel() {
     co_await WaitUntil(loaded);
 }
 
-void LevelController::Update() {
+void LevelController::FixedUpdate() {
+    // Streamed in the step: a chunk's objects then begin on the same step whatever the frames last, so
+    // a recorded run meets them as it did.
     if (asyncOp) return;
     if (loadError.empty() && player && player->state != PlayerController::PlayerState::Awaking) UpdateLevelChunks();
+}
+
+void LevelController::Update() {
+    if (asyncOp) return;
     const bool idle = !transition || transition->state == TransitionController::State::None;
     if (finishing && idle) {
         if (GameController::instance && GameController::instance->shouldStartEndScreen) {

@@ -80,6 +80,7 @@ public:
     static constexpr long kMaxChunkCells = 20'000;
 
     void Start() override;
+    void FixedUpdate() override;
     void Update() override;
     void OnDestroy() override;
 

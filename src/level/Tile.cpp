@@ -13,7 +13,7 @@ void Tile::Start() {
     if (path) path->startTime = Time::time();
 }
 
-void Tile::Update() {
+void Tile::FixedUpdate() {
     Object* t = tileObject.get();
     if (!path || path->speed == 0 || !t) return;
     const Vec2 p = path->getPosition();

@@ -32,8 +32,8 @@ public:
 
     /// A copy starts its walk when it first runs, not when the chunk library was read.
     void Start() override;
-    /// Moves the tile along a path whose speed is not 0.
-    void Update() override;
+    /// Moves the tile along a path whose speed is not 0, by step time, so a replay meets it where the run did.
+    void FixedUpdate() override;
 };
 
 }  // namespace soar

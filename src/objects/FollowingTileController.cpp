@@ -40,22 +40,26 @@ void FollowingTileController::Start() {
 }
 
 void FollowingTileController::Update() {
+    if (Object* s = shadow.get()) s->setPosition(object().position() + kShadowOffset);
+}
+
+void FollowingTileController::FixedUpdate() {
     Tile* tile = parent.get();
     if (!tile || !tile->path) return;
     Object* o = tile->tileObject.get();
     PlayerController* p = player.get();
-    const float dt = Time::deltaTime();
+    const float dt = Time::fixedDeltaTime;
     if (p && o) {
         const Vec2 bird = ToParentFrame(*o, p->object().position().xy());
         const Vec2 a = tile->path->getPosition(t + speed * dt);
         const Vec2 b = tile->path->getPosition(t - speed * dt);
         if ((bird - a).Length() > (bird - b).Length()) acceleration = -acceleration;
     }
+    // Per step now rather than per frame: the speed it settles at, per second, is the same.
     speed += acceleration;
     t += speed * dt;
     speed *= 0.7f;
     if (o) MoveTo(*o, tile->path->getPosition(t) + tile->offset.xy());
-    if (Object* s = shadow.get()) s->setPosition(object().position() + kShadowOffset);
 }
 
 }  // namespace soar

@@ -13,7 +13,7 @@ public:
     Handle<Object> shadowPrefab;
     Handle<PlayerController> player;
     Handle<Tile> parent;
-    /// Change of speed per frame; only its sign turns.
+    /// Change of speed per physics step; only its sign turns.
     float acceleration = 0.1f;
     /// Signed, world units per second along the path.
     float speed = 0.3f;
@@ -23,7 +23,9 @@ public:
 
     void SetUpTile();
     void Start() override;
+    /// The shadow only; the probe and the slide run in the step.
     void Update() override;
+    void FixedUpdate() override;
 };
 
 }  // namespace soar

@@ -56,12 +56,16 @@ void KeyController::Follow(Vec2 d, float dist) {
 }
 
 void KeyController::Update() {
-    using State = PlayerController::PlayerState;
     SpriteRenderer* r = object().renderer();
     if (r && r->enabled && !unlocked) blink.UpdateAnimation(*r);
+}
+
+void KeyController::FixedUpdate() {
+    using State = PlayerController::PlayerState;
+    SpriteRenderer* r = object().renderer();
     PlayerController* p = player.get();
     if (!p) return;
-    // The velocity carries on from the last frame, whatever this one decides.
+    // The velocity carries on from the last step, whatever this one decides.
     const Vec2 step = velocity * Time::deltaTime();
     if (collected && (step.x != 0 || step.y != 0)) object().Translate({step.x, step.y, 0});
 

@@ -42,12 +42,14 @@ public:
     PlayerController::PlayerState oldState = PlayerController::PlayerState::WaitingForStart;
     FrameAnimation blink;
     FrameAnimation disapear;
-    /// World units per second, kept from frame to frame as a body without gravity keeps it.
+    /// World units per second, kept from step to step as a body without gravity keeps it.
     Vec2 velocity;
 
     void SetUpTile();
     void Start() override;
+    /// The blink only; carrying, locking and opening are decided in the step.
     void Update() override;
+    void FixedUpdate() override;
 
     Routine Unlock(float waitTime, Handle<Tile> tile);
     Routine HideGateShadow(float waitTime, Handle<Object> obj);

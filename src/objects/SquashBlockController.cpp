@@ -29,6 +29,14 @@ float DistanceFromSegment(Vec2 p, const Path::Segment& s) {
     return (s.a + ab * u - p).Length();
 }
 
+namespace {
+// The slide once ran a fixed distance per 1/60 s frame; it now runs per step at the same speed per
+// second, and the slam still snaps from within one and a half of those old frame moves.
+constexpr float kSnapDistance = 0.045f;
+// The tremble once added 0.02 × sin per 1/60 s frame: the same sway per second.
+constexpr float kTrembleRate = 0.02f * 60;
+}  // namespace
+
 void SquashBlockController::SetUpTile() {
     Object& s = object().CreateChild("squash_shadow");
     s.AddSpriteRenderer(Runtime::Get().resources().GetSprite("squash_block_shadow"));
@@ -53,7 +61,10 @@ void SquashBlockController::Start() {
 }
 
 void SquashBlockController::Update() {
-    if (Time::timeScale() == 0) return;
+    if (Object* s = shadow.get()) s->setPosition(object().position() + Vec3{0.08f, -0.08f, 2.25f});
+}
+
+void SquashBlockController::FixedUpdate() {
     Tile* t = parent.get();
     Object* block = t ? t->tileObject.get() : nullptr;
     if (t && t->path && block) {
@@ -72,11 +83,12 @@ void SquashBlockController::Update() {
         }
         const Vec2 to = reversed ? seg.a : seg.b;
         if (triggered && now - fallTime < fallDelay) {
-            block->setLocalPosition(block->localPosition() + Vec3{std::sin((now - fallTime) * 83) * 0.02f, 0, 0});
+            block->setLocalPosition(block->localPosition() +
+                                  Vec3{std::sin((now - fallTime) * 83) * kTrembleRate * Time::fixedDeltaTime, 0, 0});
         } else if (triggered) {
             const Vec2 v = to - block->localPosition().xy();
             const float dist = v.Length();
-            if (dist < speed * 3 * 0.5f) {
+            if (dist < kSnapDistance) {
                 MoveTo(*block, to);
                 if (!goingBack) {
                     if (CameraController* c = LevelController::getCamera()) c->Shake();
@@ -86,11 +98,10 @@ void SquashBlockController::Update() {
                 }
             } else {
                 const Vec2 dir = dist > 0.00001f ? v / dist : Vec2{};
-                MoveTo(*block, block->localPosition().xy() + dir * speed);
+                MoveTo(*block, block->localPosition().xy() + dir * (speed * Time::fixedDeltaTime));
             }
         }
     }
-    if (Object* s = shadow.get()) s->setPosition(object().position() + Vec3{0.08f, -0.08f, 2.25f});
 }
 
 }  // namespace soar

@@ -1,6 +1,7 @@
 #pragma once
 // A solid block that slams along its track (the first segment of its tile's path) when the bird comes
-// near the track: a quarter second of trembling, a slide at a fixed speed per frame, a slam.
+// near the track: a quarter second of trembling, a slide at a fixed speed, a slam. All of it is
+// decided in the physics step, so a replay meets the block where the run did.
 #include "level/Path.h"
 #include "platform/Handle.h"
 #include "platform/Object.h"
@@ -21,8 +22,8 @@ public:
     Handle<Tile> parent;
     /// Trigger radius, player to track, in world units.
     float triggerDistance = 0.32f;
-    /// World units per frame (not per second) while slamming.
-    float speed = 0.03f;
+    /// World units per second while slamming (0.03 per 1/60 s frame, as it first was).
+    float speed = 1.8f;
     bool triggered = false;
     bool goingBack = false;
     /// Seconds of trembling before the move.
@@ -38,7 +39,9 @@ public:
 
     void SetUpTile();
     void Start() override;
+    /// The shadow only.
     void Update() override;
+    void FixedUpdate() override;
 };
 
 }  // namespace soar

@@ -22,20 +22,23 @@ void SwitchController::Start() {
 }
 
 void SwitchController::Update() {
+    Tile* t = parent.get();
+    Object* tile = t ? t->tileObject.get() : nullptr;
+    SpriteRenderer* r = tile ? tile->renderer() : nullptr;
+    if (!shoudUpdate || !r) return;
+    if (crossed) growing.UpdateAnimation(*r);
+    else blank.UpdateAnimation(*r);
+}
+
+void SwitchController::FixedUpdate() {
     if (!shoudUpdate) return;
     Tile* t = parent.get();
     Object* tile = t ? t->tileObject.get() : nullptr;
     PlayerController* p = player.get();
     if (!tile || !p) return;
     const float d = (p->object().position().xy() - tile->position().xy()).Length();
-    if (SpriteRenderer* r = tile->renderer()) {
-        if (crossed) {
-            growing.UpdateAnimation(*r);
-            if (growing.IsFinished()) shoudUpdate = false;
-        } else {
-            blank.UpdateAnimation(*r);
-        }
-    }
+    // The filling's end is read off the step clock, so a replay closes the switch on the same step.
+    if (crossed && growing.IsFinished()) shoudUpdate = false;
     if (d < range) {
         if (!crossed) {
             growing.Reset();

@@ -27,7 +27,9 @@ public:
 
     void SetUpTile();
     void Start() override;
+    /// The drawn frames only; the passing and the filling are decided in the step.
     void Update() override;
+    void FixedUpdate() override;
 };
 
 }  // namespace soar

@@ -1,6 +1,8 @@
 #include "player/BirdController.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <utility>
 
@@ -42,10 +44,15 @@ void BirdController::Awake() {
 
 void BirdController::Start() {
     player = LevelController::getPlayer();
+    {
+        // Seeded by where the dove roosts, so the same roost looks the same in a replay.
+        const Vec3 at = object().position();
+        looks.Seed((std::uint64_t{std::bit_cast<std::uint32_t>(at.x)} << 32) ^ std::bit_cast<std::uint32_t>(at.y));
+    }
     idle.Init(idleAnimSprites, 12, true);
-    idle.offset = Random::Value() * 10;
+    idle.offset = looks.Value() * 10;
     flying.Init(flyingAnimSprites, 12, true);
-    flying.offset = Random::Value() * 10;
+    flying.offset = looks.Value() * 10;
     idleShadow.Init(idleShadowAnimSprites, 12, true);
     flyingShadow.Init(flyingShadowAnimSprites, 12, true);
 
@@ -53,7 +60,7 @@ void BirdController::Start() {
     Vec3 p = object().position();
     startPosition = {p.x + offset.x, p.y + offset.y, kRoostDepth};
     object().setPosition(startPosition);
-    if (Random::Value() > 0.5f && forcedFlip == 0) {
+    if (looks.Value() > 0.5f && forcedFlip == 0) {
         Vec3 s = object().localScale();
         object().setLocalScale({-1, s.y, s.z});
     }
@@ -74,6 +81,21 @@ void BirdController::OnDestroy() {
 
 void BirdController::Update() {
     if (Time::timeScale() == 0 || !player) return;
+    if (currentState == State::Idle) {
+        if (spriteRenderer) idle.UpdateAnimation(*spriteRenderer);
+        if (shadowSpriteRenderer) idleShadow.Animate(*shadowSpriteRenderer, idle.index);
+    } else {
+        if (spriteRenderer) flying.UpdateAnimation(*spriteRenderer);
+        if (shadowSpriteRenderer) flyingShadow.Animate(*shadowSpriteRenderer, flying.index);
+    }
+    if (shadow) {
+        shadow->setPosition(object().position() + kShadowOffset);
+        shadow->setLocalScale(object().localScale());
+    }
+}
+
+void BirdController::FixedUpdate() {
+    if (!player) return;
     Vec3 P = player->object().position();
     Vec3 D = object().position();
 
@@ -89,19 +111,10 @@ void BirdController::Update() {
     Vec2 toPlayer = P.xy() - D.xy();
     float distance = toPlayer.Length();
     if (currentState == State::Idle) {
-        if (spriteRenderer) idle.UpdateAnimation(*spriteRenderer);
-        if (shadowSpriteRenderer) idleShadow.Animate(*shadowSpriteRenderer, idle.index);
         if (distance < distanceToPlayerThreshold) Wake();
-    } else {
-        if (spriteRenderer) flying.UpdateAnimation(*spriteRenderer);
-        if (shadowSpriteRenderer) flyingShadow.Animate(*shadowSpriteRenderer, flying.index);
+    } else if (distance >= 0.5f * distanceToPlayerThreshold) {
         // Close in, the dove coasts on what it has.
-        if (distance >= 0.5f * distanceToPlayerThreshold) Chase(toPlayer);
-    }
-
-    if (shadow) {
-        shadow->setPosition(object().position() + kShadowOffset);
-        shadow->setLocalScale(object().localScale());
+        Chase(toPlayer);
     }
 }
 
@@ -131,10 +144,14 @@ void BirdController::Chase(Vec2 toPlayer) {
     }
     Vec2 d = toPlayer.Normalized();
     float r1 = Random::Value(), r2 = Random::Value();
-    v = v * drag;
-    drag = std::max(0.f, drag - 0.004f * Time::deltaTime());
-    Vec2 a{(d.x + (0.5f - r1) * birdRandomnessFactor) * followAcceleration,
-           (d.y + (0.5f - r2) * birdRandomnessFactor) * followAcceleration};
+    // The chase was tuned at one pull and one drag per 1/60 s frame: per step the drag compounds over
+    // 1.2 of those frames and the pull grows to keep the speed it settles at.
+    constexpr float kFramesPerStep = Time::fixedDeltaTime * 60;
+    const float stepDrag = std::pow(drag, kFramesPerStep);
+    const float pull = drag < 1 ? followAcceleration * (1 - stepDrag) / (1 - drag) : followAcceleration;
+    v = v * stepDrag;
+    drag = std::max(0.f, drag - 0.004f * Time::fixedDeltaTime);
+    Vec2 a{(d.x + (0.5f - r1) * birdRandomnessFactor) * pull, (d.y + (0.5f - r2) * birdRandomnessFactor) * pull};
     v = player->getState() == PlayerController::PlayerState::Awaking ? v - a : v + a;
     body->setVelocity(v);
 }
@@ -155,7 +172,7 @@ void BirdController::Reset() {
     if (auto* body = object().body()) body->setVelocity({0, 0});
     drag = 0.9f;
     if (shadow) shadow->SetActive(true);
-    float sx = forcedFlip != 0 ? static_cast<float>(forcedFlip) : (Random::Value() > 0.5f ? -1.f : 1.f);
+    float sx = forcedFlip != 0 ? static_cast<float>(forcedFlip) : (looks.Value() > 0.5f ? -1.f : 1.f);
     object().setLocalScale({sx, 1, 1});
 }
 

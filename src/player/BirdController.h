@@ -4,6 +4,7 @@
 
 #include "core/FrameAnimation.h"
 #include "platform/Object.h"
+#include "platform/Random.h"
 #include "platform/Resources.h"
 
 namespace soar {
@@ -32,9 +33,9 @@ public:
     float distanceToPlayerThreshold = 0.6f;
     /// Size of the random jitter added to the chase direction.
     float birdRandomnessFactor = 2.4f;
-    /// Applied to the velocity every chasing frame; loses 0.004 per second of chasing.
+    /// Applied to the velocity every chasing 1/60 s of play; loses 0.004 per second of chasing.
     float drag = 0.9f;
-    /// Velocity added per frame toward the player.
+    /// Velocity added per 1/60 s of play toward the player (converted once per step).
     float followAcceleration = 0.12f;
     /// Seconds between two turns of the sprite, at least.
     float birdFlipTimeDealy = 0.25f;
@@ -44,10 +45,16 @@ public:
     /// A root of its own, so it may be gone before the dove.
     ObjectRef shadow;
     AudioSource* audio = nullptr;
+    /// Draws for the looks alone (animation phase, facing). Doves arrive when a chunk streams in, at a
+    /// frame's pace, so a draw from the shared generator there would shift the run's own draws.
+    RandomStream looks;
 
     void Awake() override;
     void Start() override;
+    /// What is drawn only: the wings and the shadow.
     void Update() override;
+    /// Left behind, woken and scored, chasing: in the step, so a replay counts the same doves.
+    void FixedUpdate() override;
     void OnDestroy() override;
 
     /// Puts the dove back to roosting where it first started.
