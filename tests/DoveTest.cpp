@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "PlayerTestStage.h"
@@ -123,18 +124,25 @@ TEST(DovePaused, NothingHappensWhileTheTimeScaleIsZero) {
     EXPECT_EQ(d.stage.level->dovesCountInARow, 0);
 }
 
-// The drag wears off by 0.004 a second of the frame's own time, whatever the frame rate.
+// The drag wears off by 0.004 a second of play, in the physics steps, whatever the frames last.
 class DoveDrag : public testing::TestWithParam<double> {};
 
-TEST_P(DoveDrag, WearsOffByTheFrameTime) {
+TEST_P(DoveDrag, WearsOffBySecondsOfPlayWhateverTheFrames) {
     const double frame = GetParam();
-    DoveStage d({1, 0});
+    DoveStage d({30, 0});
     d.Follow();
     const float before = d.dove->drag;
-    d.stage.runtime->Frame(frame);
-    EXPECT_NEAR(d.dove->drag, before - 0.004f * static_cast<float>(frame), 1e-7f);
-    d.stage.runtime->Frame(frame);
-    EXPECT_NEAR(d.dove->drag, before - 0.008f * static_cast<float>(frame), 1e-7f);
+    const int frames = static_cast<int>(std::lround(1 / frame));
+    for (int i = 0; i < frames; ++i) {
+        d.object().setPosition({30, 0, 1.8f});  // far enough never to arrive
+        d.stage.runtime->Frame(frame);
+    }
+    EXPECT_NEAR(d.dove->drag, before - 0.004f, 1e-6f);
+    for (int i = 0; i < frames / 2; ++i) {
+        d.object().setPosition({30, 0, 1.8f});
+        d.stage.runtime->Frame(frame);
+    }
+    EXPECT_NEAR(d.dove->drag, before - 0.006f, 1e-6f);
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameTimes, DoveDrag, testing::Values(0.02, 1.0 / 60, 0.05, 0.1));
@@ -142,14 +150,17 @@ INSTANTIATE_TEST_SUITE_P(FrameTimes, DoveDrag, testing::Values(0.02, 1.0 / 60, 0
 TEST(DoveChase, PullsTowardTheBirdWithDragThatWearsOff) {
     DoveStage d({1, 0});
     d.Follow();
+    // Tuned as a pull of 0.12 and a drag of 0.9 per 1/60 s: a step of 0.02 s is 1.2 of those, so its
+    // drag is 0.9^1.2 and its pull keeps the speed it settles at, 0.12 / (1 - 0.9).
+    const auto pull = [](float drag) { return 0.12f * (1 - std::pow(drag, 1.2f)) / (1 - drag); };
     d.stage.Step();
     Vec2 v = d.body().velocity();
-    EXPECT_NEAR(v.x, -0.12f, 1e-5f);
+    EXPECT_NEAR(v.x, -pull(0.9f), 1e-5f);
     EXPECT_NEAR(v.y, 0, 1e-5f);
     EXPECT_NEAR(d.dove->drag, 0.9f - 0.004f * 0.02f, 1e-6f);
     d.stage.Step();
     v = d.body().velocity();
-    EXPECT_NEAR(v.x, -0.12f * 0.89992f - 0.12f, 1e-5f);
+    EXPECT_NEAR(v.x, -pull(0.9f) * std::pow(0.89992f, 1.2f) - pull(0.89992f), 1e-5f);
     // The shadow trails the dove.
     const Vec3 gap = d.dove->shadow->position() - d.object().position();
     EXPECT_NEAR(gap.x, 0.08f, 1e-5f);

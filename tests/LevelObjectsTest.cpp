@@ -185,28 +185,30 @@ TEST_F(LevelObjects, KeyFliesToTheLockAndOpensNearestFirst) {
         ++frames;
     }
     ASSERT_LT(frames, 600) << "the key never reached its lock";
-    const float opened = Time::time();
-    // Every collider goes in the key's last frame; the tiles themselves follow by distance.
+    // The key opens in a physics step: the delays run from that step's time, the one before the frame's
+    // remainder of a step.
+    const float opened = Time::time() - game->runtime->stepFraction() * Time::fixedDeltaTime - Time::fixedDeltaTime;
+    // Every collider goes in the key's last step; the tiles themselves follow by distance.
     EXPECT_FALSE(lock->collider()->enabled());
     for (Object* g : gates) EXPECT_FALSE(g->collider()->enabled());
     EXPECT_TRUE(lock->activeSelf());
-    struct Step {
-        float at;
-        bool lockOn;
-        int gatesTriggered;
-    };
-    for (Step s : {Step{0.09f, true, 0}, Step{0.11f, false, 0}, Step{0.135f, false, 1}, Step{0.16f, false, 2},
-                   Step{0.185f, false, 3}}) {
-        while (Time::time() - opened < s.at) Frames(1);
-        EXPECT_EQ(lock->activeSelf(), s.lockOn) << "at +" << s.at;
-        int triggered = 0;
-        for (Object* g : gates) triggered += g->GetBehaviour<GateTileController>()->animate ? 1 : 0;
-        EXPECT_EQ(triggered, s.gatesTriggered) << "at +" << s.at;
+    // Every frame of the next fifth of a second: the lock goes at +0.1, the gates 0.025 s apart, nearest first.
+    const float gateDelays[] = {0.125f, 0.15f, 0.175f};
+    int looked = 0;
+    while (Time::time() - opened < 0.2f) {
+        Frames(1);
+        const float at = Time::time() - opened;
+        const bool onAnEdge = std::abs(at - 0.1f) < 1e-4f || std::any_of(std::begin(gateDelays), std::end(gateDelays),
+                                                                       [&](float d) { return std::abs(at - d) < 1e-4f; });
+        if (onAnEdge) continue;
+        ++looked;
+        EXPECT_EQ(lock->activeSelf(), at < 0.1f) << "at +" << at;
+        int due = 0;
+        for (float d : gateDelays) due += at >= d ? 1 : 0;
         for (int i = 0; i < 3; ++i)
-            if (i < triggered) {
-                EXPECT_TRUE(gates[i]->GetBehaviour<GateTileController>()->animate) << "gate " << i << " at +" << s.at;
-            }
+            EXPECT_EQ(gates[i]->GetBehaviour<GateTileController>()->animate, i < due) << "gate " << i << " at +" << at;
     }
+    EXPECT_GE(looked, 10);
     EXPECT_FALSE(gates[0]->FindChild("shadow")->renderer()->enabled);
     Frames(60);
     for (Object* g : gates) EXPECT_FALSE(g->renderer()->enabled) << "an opened gate hides once its frames ran";

@@ -339,10 +339,10 @@ TEST_F(LevelStreaming, NothingStreamsOnceThePlayerIsAwake) {
     for (int i = 0; i < 8; ++i) AddChunk({{0, 0}, {0.84f, 0}});
     PlayerAt(0);
     player->state = PlayerController::PlayerState::Awaking;
-    level->Update();
+    level->FixedUpdate();
     EXPECT_FALSE(c0.activeSelf());
     player->state = PlayerController::PlayerState::Flying;
-    level->Update();
+    level->FixedUpdate();
     EXPECT_TRUE(c0.activeSelf());
 }
 
@@ -351,11 +351,11 @@ TEST_F(LevelStreaming, NothingMoreHappensWhileTheReloadIsPending) {
     for (int i = 0; i < 8; ++i) AddChunk({{0, 0}, {0.84f, 0}});
     PlayerAt(0);
     level->asyncOp = std::make_shared<AsyncOperation>();
-    level->Update();
+    level->FixedUpdate();
     EXPECT_FALSE(c0.activeSelf());
     EXPECT_EQ(level->maxChunkListIndex, -1);
     level->asyncOp.reset();
-    level->Update();
+    level->FixedUpdate();
     EXPECT_TRUE(c0.activeSelf());
 }
 
