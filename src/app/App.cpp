@@ -350,7 +350,10 @@ int App::Play(const LaunchOptions& o, const char* argv0) {
     ro.audio = o.audio.value_or(!o.headless);
     int status = 0;
     {
-        Runtime runtime(ro);
+        // On the heap: in the browser Run hands the loop to the page and this call's stack is reused by
+        // the frames that follow, so a runtime held there would be overwritten under them.
+        auto owner = std::make_unique<Runtime>(ro);
+        Runtime& runtime = *owner;
         if (!o.headless && !runtime.hasWindow()) {
             if (runtime.graphicsError() == "no display")
                 std::cerr << "soarloop: no display (--headless runs without one)\n";
