@@ -20,6 +20,8 @@
 namespace soar {
 namespace {
 
+using test::ReadAll;
+
 // A 40-column corridor with the seam's opening at both ends, rock below row 12; `doves` lists
 // (row, column) of each dove slot. The opening chunk the build insists on has a bed instead of
 // an entrance.
@@ -123,11 +125,6 @@ TEST(ChunkBuildRecords, NameTheDrawnCellsInTheGameAfterTheRockIsAdded) {
         named.push_back(line);
     }
     EXPECT_EQ(named, (std::vector<std::string>{"key lock gate", "lock", "gate", "switch"}));
-}
-
-std::string ReadAll(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
 // A survival table's suggestion goes into the sources' difficulty lines and the built XML, and nowhere

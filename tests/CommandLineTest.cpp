@@ -14,6 +14,8 @@
 namespace soar {
 namespace {
 
+using test::ReadAll;
+
 struct Result {
     int status;
     std::string output;
@@ -28,11 +30,6 @@ Result RunGame(const std::string& args) {
 void Write(const std::filesystem::path& p, const std::string& text) {
     std::filesystem::create_directories(p.parent_path());
     std::ofstream(p) << text;
-}
-
-std::string ReadAll(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 const std::string kData = std::string("--data ") + SOARLOOP_DATA_DIR;

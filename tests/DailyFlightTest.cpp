@@ -16,12 +16,9 @@
 namespace soar {
 namespace {
 
-const std::string kData = std::string(" --data ") + SOARLOOP_DATA_DIR;
+using test::ReadAll;
 
-std::string ReadAll(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+const std::string kData = std::string(" --data ") + SOARLOOP_DATA_DIR;
 
 test::CommandResult Game(const std::string& args) {
     return test::RunCommand(std::string(SOARLOOP_BINARY) + " " + args + kData);

@@ -26,17 +26,8 @@
 namespace soar {
 namespace {
 
-std::string ReadAll(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
+using test::ReadAll;
+using test::Lines;
 
 // The game's data with a library that gives the easy bands only chunks with level objects (moving
 // tiles, keys with locks and gates, switches, squash blocks, following tiles), so that a run meets

@@ -22,12 +22,9 @@
 namespace soar {
 namespace {
 
-constexpr const char* kDay = "2026-12-23";
+using test::ReadAll;
 
-std::string ReadAll(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+constexpr const char* kDay = "2026-12-23";
 
 struct Flown {
     bool ended = false;

@@ -15,21 +15,12 @@
 namespace soar {
 namespace {
 
+using test::ReadAll;
+using test::Lines;
+
 const std::string kData = std::string(" --data ") + SOARLOOP_DATA_DIR;
 // A take-off and three nudges: the bird wakes a dove of the opening room and comes down on its floor.
 const std::string kNudges = "40 key tap Right\n64 key down Right\n70 key up Right\n88 key down Right\n94 key up Right\n112 key down Right\n118 key up Right\n";
-
-std::string ReadAll(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
 
 // The binary's standard output and error kept apart, and its exit status.
 struct Ran {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 
 #include "core/GameController.h"
@@ -88,6 +89,18 @@ std::string WindowPixels(Runtime& runtime, Vec2 world) {
     int x = offX + static_cast<int>(s.x);
     int y = offY + static_cast<int>(h - s.y);
     return std::to_string(x) + " " + std::to_string(y);
+}
+
+std::string ReadAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
 }
 
 }  // namespace soar::test

@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/Log.h"
 #include "platform/Runtime.h"
@@ -102,6 +103,12 @@ struct CommandResult {
     std::string output;
 };
 CommandResult RunCommand(const std::string& command);
+
+/// The whole file's bytes; empty when it cannot be read.
+std::string ReadAll(const std::filesystem::path& file);
+
+/// The text's lines, without their line ends.
+std::vector<std::string> Lines(const std::string& text);
 
 /// Plays input lines whose frames count from the runtime's next frame ("0 key tap Back" acts in the
 /// next frame); returns the last frame offset given, or -1 (and a test failure) for a bad script.

@@ -1,9 +1,9 @@
 #include "player/BirdController.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "core/Birds.h"
@@ -46,8 +46,12 @@ void BirdController::Start() {
     player = LevelController::getPlayer();
     {
         // Seeded by where the dove roosts, so the same roost looks the same in a replay.
+        // The floats' bits by memcpy: the browser build's library has no std::bit_cast.
         const Vec3 at = object().position();
-        looks.Seed((std::uint64_t{std::bit_cast<std::uint32_t>(at.x)} << 32) ^ std::bit_cast<std::uint32_t>(at.y));
+        std::uint32_t x = 0, y = 0;
+        std::memcpy(&x, &at.x, sizeof x);
+        std::memcpy(&y, &at.y, sizeof y);
+        looks.Seed((std::uint64_t{x} << 32) ^ y);
     }
     idle.Init(idleAnimSprites, 12, true);
     idle.offset = looks.Value() * 10;
