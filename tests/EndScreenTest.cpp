@@ -381,30 +381,41 @@ bool DrawnBounds(const Object& o, Vec2& lo, Vec2& hi) {
     return any;
 }
 
+// The end panel of a run that scored `doves` against a best of `best`, slid in and at rest.
+struct RestingPanel {
+    RestingPanel(const LayoutCase& c, int best, int doves) {
+        Log::SetQuiet(true);
+        RuntimeOptions o = test::HeadlessOptions(dir.path());
+        o.width = c.width;
+        o.height = c.height;
+        rt = std::make_unique<Runtime>(o);
+        std::string error;
+        EXPECT_TRUE(rt->resources().LoadSprites(error)) << error;
+        rt->RegisterScene("T", [&](Scene& s) {
+            rt->settings().Set("platform", c.platform);
+            rt->preferences().SetInt("bestScore", best);
+            rt->preferences().SetInt("totalDovesCollected", 1234);
+            GameController::Create(s);
+            ending = &EndingController::Create(s, s.CreateObject("Level").AddBehaviour<LevelController>());
+        });
+        rt->LoadScene("T");
+        rt->ApplySceneChange();
+        rt->Frame(1.0 / 60);
+        GameController::instance->doveCollectedInLevel = doves;
+        ending->ShowEnding();
+        for (int i = 0; i < 90; ++i) rt->Frame(1.0 / 60);
+    }
+    test::TempDir dir;
+    std::unique_ptr<Runtime> rt;
+    EndingController* ending = nullptr;
+};
+
 TEST_P(EndScreenLayout, NumbersSitOnThePanelAndNothingLeavesTheView) {
     const LayoutCase c = GetParam();
-    test::TempDir dir;
-    Log::SetQuiet(true);
-    RuntimeOptions o = test::HeadlessOptions(dir.path());
-    o.width = c.width;
-    o.height = c.height;
-    Runtime rt(o);
-    std::string error;
-    ASSERT_TRUE(rt.resources().LoadSprites(error)) << error;
-    EndingController* ending = nullptr;
-    rt.RegisterScene("T", [&](Scene& s) {
-        rt.settings().Set("platform", c.platform);
-        rt.preferences().SetInt("bestScore", 40);
-        rt.preferences().SetInt("totalDovesCollected", 1234);
-        GameController::Create(s);
-        ending = &EndingController::Create(s, s.CreateObject("Level").AddBehaviour<LevelController>());
-    });
-    rt.LoadScene("T");
-    rt.ApplySceneChange();
-    rt.Frame(1.0 / 60);
-    GameController::instance->doveCollectedInLevel = 12;
-    ending->ShowEnding();
-    for (int i = 0; i < 90; ++i) rt.Frame(1.0 / 60);  // slid in and at rest
+    RestingPanel panel(c, 40, 12);
+    Runtime& rt = *panel.rt;
+    EndingController* ending = panel.ending;
+    ASSERT_NE(ending, nullptr);
 
     const Camera& cam = rt.scene().camera();
     const float halfH = cam.orthographicSize, halfW = halfH * cam.aspect();
@@ -430,6 +441,21 @@ TEST_P(EndScreenLayout, NumbersSitOnThePanelAndNothingLeavesTheView) {
         << "the panel and what it shows span x " << lo.x << ".." << hi.x << ", y " << lo.y << ".." << hi.y
         << ", the view x " << viewLo.x << ".." << viewHi.x << ", y " << viewLo.y << ".." << viewHi.y;
     EXPECT_EQ(ending->gameCenterObject->activeInHierarchy(), c.platform == "ios");
+}
+
+// A one-digit new best is narrower than its caption: the badge still keeps clear of the word.
+TEST_P(EndScreenLayout, TheNewBestBadgeKeepsClearOfTheScoreCaption) {
+    RestingPanel panel(GetParam(), 0, 1);
+    ASSERT_NE(panel.ending, nullptr);
+    ASSERT_TRUE(panel.ending->bestNewScore->activeInHierarchy());
+    Vec2 badgeLo, badgeHi, captionLo, captionHi;
+    ASSERT_TRUE(DrawnBounds(*panel.ending->bestNewScore, badgeLo, badgeHi));
+    ASSERT_TRUE(DrawnBounds(*panel.ending->scoreTitle, captionLo, captionHi));
+    const bool apart = badgeLo.x >= captionHi.x || badgeHi.x <= captionLo.x || badgeLo.y >= captionHi.y ||
+                       badgeHi.y <= captionLo.y;
+    EXPECT_TRUE(apart) << "the badge x " << badgeLo.x << ".." << badgeHi.x << ", y " << badgeLo.y << ".." << badgeHi.y
+                       << " lies over the caption x " << captionLo.x << ".." << captionHi.x << ", y " << captionLo.y
+                       << ".." << captionHi.y;
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, EndScreenLayout,

@@ -121,7 +121,12 @@ void EndingController::ShowEnding() {
     if (newBest) {
         if (bestNewScore && score) {
             Vec3 s = score->object().position();
-            bestNewScore->setPosition({s.x + score->labelSize * 0.5f + 0.05f, s.y + kBadgeRise, s.z - 1});
+            // Clear of the caption above a short score, too.
+            float right = s.x + score->labelSize * 0.5f;
+            if (scoreTitle)
+                if (const auto* caption = scoreTitle->GetBehaviour<TextLabel>())
+                    right = std::max(right, scoreTitle->position().x + caption->Width() * 0.5f);
+            bestNewScore->setPosition({right + 0.05f, s.y + kBadgeRise, s.z - 1});
             bestNewScore->SetActive(true);
         }
         audio->clip = newBestScoreSfx;
