@@ -19,6 +19,7 @@ extern "C" void soarloop_store_saves();
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 namespace soar {
@@ -154,25 +155,21 @@ bool IsFolder(const std::filesystem::path& path) {
     return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// True for "NAME.tmp.XXXXXX", the temporary file an atomic save of NAME creates.
-bool IsTempOf(const std::string& name, const std::string& saved) {
-    return name.size() == saved.size() + 11 && name.compare(0, saved.size(), saved) == 0 &&
-           name.compare(saved.size(), 5, ".tmp.") == 0;
-}
-
-// Temporary files of saves that a crash cut short: the preferences' own and those of the files saved
-// beside them (recorded runs); only the holder of the lock clears them. Other files' look-alikes stay.
+// Temporary files of saves that a crash cut short ("NAME.tmp.XXXXXX"): the preferences' own and those of
+// the files saved beside them (recorded runs); only the holder of the lock clears them. Other files'
+// look-alikes stay.
 void RemoveStaleTemps(const std::filesystem::path& file) {
     std::filesystem::path folder = file.parent_path();
     if (folder.empty()) folder = ".";
     const std::string prefs = file.filename().string();
+    constexpr std::size_t kTail = std::string_view(".tmp.XXXXXX").size();
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
-        const std::size_t cut = name.size() >= 11 ? name.size() - 11 : 0;
-        const std::string saved = name.substr(0, cut);
+        if (name.size() <= kTail || name.compare(name.size() - kTail, 5, ".tmp.") != 0) continue;
+        const std::string saved = name.substr(0, name.size() - kTail);
         const bool ours = saved == prefs || saved.ends_with(".rec") || saved.ends_with(".ghost");
-        if (cut > 0 && ours && IsTempOf(name, saved) && !IsFolder(entry.path())) ::unlink(entry.path().c_str());
+        if (ours && !IsFolder(entry.path())) ::unlink(entry.path().c_str());
     }
 }
 

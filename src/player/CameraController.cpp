@@ -4,6 +4,7 @@
 
 #include "core/GameController.h"
 #include "core/Layers.h"
+#include "core/Palette.h"
 #include "objects/CloudColorChanger.h"
 #include "platform/Random.h"
 #include "platform/Runtime.h"
@@ -75,10 +76,8 @@ void CameraController::Shake() {
 }
 
 void CameraController::SetBackground(int bg) {
-    static constexpr Color colours[] = {Color::FromBytes(196, 207, 161), Color::FromBytes(139, 149, 109),
-                                        Color::FromBytes(77, 83, 59), Color::FromBytes(31, 31, 31)};
     if (bg < 0 || bg > 3 || !object().scene()) return;
-    object().scene()->camera().backgroundColor = colours[bg];
+    object().scene()->camera().backgroundColor = shade::kAll[bg];
 }
 
 void CameraController::Reset() {

@@ -2,8 +2,10 @@
 
 #include "core/GameController.h"
 #include "core/NumberLabel.h"
+#include "core/Palette.h"
 #include "core/TextLabel.h"
 #include "platform/Runtime.h"
+#include "screens/MenuArt.h"
 #include "screens/SceneNames.h"
 #include "screens/TransitionController.h"
 #include "services/AdsManager.h"
@@ -195,21 +197,16 @@ void BirdStore::PlaceIcons() {
 
 namespace {
 
-const Color kLight = Color::FromBytes(196, 207, 161);
-const Color kMid = Color::FromBytes(139, 149, 109);
+using shade::kLight;
+using shade::kMid;
 
 Object& Decor(Scene& scene, const char* name, const std::string& sprite, Vec3 at) {
-    Object& o = scene.CreateObject(name);
-    o.setPosition(at);
-    o.AddSpriteRenderer(Runtime::Get().resources().GetSprite(sprite));
-    return o;
+    return menu::SpriteObject(scene, name, Runtime::Get().resources().GetSprite(sprite), at);
 }
 
 Button MakeButton(Scene& scene, const char* name, const std::string& sprites, Vec3 at) {
     SpriteArray frames = Runtime::Get().resources().GetSprites(sprites);
-    Object& o = Decor(scene, name, sprites + "_0", at);
-    if (!frames.empty() && frames[0]) o.AddBoxCollider({frames[0]->width / 100.f, frames[0]->height / 100.f});
-    return Button(&o, frames);
+    return menu::ButtonOn(Decor(scene, name, sprites + "_0", at), frames);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "screens/CreditsController.h"
 
 #include "core/GameController.h"
+#include "core/Palette.h"
 #include "core/TextLabel.h"
 #include "core/Utils.h"
 #include "platform/Log.h"
@@ -155,12 +156,11 @@ void CreditsController::BuildScene(Scene& scene) {
     Resources& res = Runtime::Get().resources();
     scene.camera().orthographicSize = 1.2f;
     scene.camera().position = {0, 0, -10};
-    scene.camera().backgroundColor = Color::FromBytes(139, 149, 109);
+    scene.camera().backgroundColor = shade::kMid;
     GameController::Create(scene);
     AdsManager::Create(scene);
 
-    const Color light = Color::FromBytes(196, 207, 161), dark = Color::FromBytes(77, 83, 59),
-                black = Color::FromBytes(31, 31, 31);
+    const Color light = shade::kLight, dark = shade::kDark, black = shade::kBlack;
     menu::SpriteObject(scene, "Panel", res.GetSprite("credits_panel"), {0, 0.04f, 2});
     auto text = [&](const char* words, float y, Color colour, float scale = 1) {
         Object& o = scene.CreateObject("CreditsLine");

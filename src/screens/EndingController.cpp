@@ -17,6 +17,7 @@
 #include "platform/Settings.h"
 #include "player/RunRecorder.h"
 #include "screens/HighScoreTable.h"
+#include "screens/MenuArt.h"
 #include "screens/SceneNames.h"
 #include "services/AdsManager.h"
 #include "services/GameServices.h"
@@ -440,10 +441,9 @@ Button MakeButton(Object& parent, const char* name, const char* sprites, Vec3 at
     SpriteArray frames = res.GetSprites(sprites);
     Object& o = Child(parent, name, nullptr, at);
     o.AddSpriteRenderer(frames.empty() ? nullptr : frames[0]);
-    if (!frames.empty() && frames[0])
-        o.AddBoxCollider({frames[0]->width / kPixelsPerUnit, frames[0]->height / kPixelsPerUnit}, {}, true);
+    Button button = menu::ButtonOn(o, frames, true);
     o.SetActive(active);
-    return Button(&o, frames);
+    return button;
 }
 
 TextLabel& Caption(Object& parent, const char* name, const std::string& text, Vec3 at, TextLabel::Alignment a) {

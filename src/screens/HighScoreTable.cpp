@@ -6,9 +6,11 @@
 
 #include "core/GameController.h"
 #include "core/NumberLabel.h"
+#include "core/Palette.h"
 #include "core/TextLabel.h"
 #include "platform/Preferences.h"
 #include "platform/Runtime.h"
+#include "screens/MenuArt.h"
 #include "screens/SceneNames.h"
 #include "screens/TransitionController.h"
 #include "services/AdsManager.h"
@@ -18,10 +20,10 @@ namespace soar {
 
 namespace {
 
-const Color kLight = Color::FromBytes(196, 207, 161);
-const Color kMid = Color::FromBytes(139, 149, 109);
-const Color kDark = Color::FromBytes(77, 83, 59);
-const Color kBlack = Color::FromBytes(31, 31, 31);
+using shade::kLight;
+using shade::kMid;
+using shade::kDark;
+using shade::kBlack;
 
 constexpr const char* kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr int kKeysPerRow = 9;
@@ -305,9 +307,7 @@ TextLabel& Label(Object& parent, const char* name, Vec3 at, Color colour,
 
 Button MakeButton(Object& parent, const char* name, const std::string& sprites, Vec3 at) {
     SpriteArray frames = Runtime::Get().resources().GetSprites(sprites);
-    Object& o = Child(parent, name, sprites + "_0", at);
-    if (!frames.empty() && frames[0]) o.AddBoxCollider({frames[0]->width / 100.f, frames[0]->height / 100.f});
-    return Button(&o, frames);
+    return menu::ButtonOn(Child(parent, name, sprites + "_0", at), frames);
 }
 
 }  // namespace

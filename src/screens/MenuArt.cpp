@@ -1,7 +1,8 @@
 #include "screens/MenuArt.h"
 
+#include <utility>
+
 #include "platform/Runtime.h"
-#include "screens/Button.h"
 
 namespace soar::menu {
 
@@ -21,6 +22,12 @@ Object& Control(Scene& scene, const std::string& name, const Sprite* sprite, Vec
         o.AddBoxCollider(size, offset, true);
     }
     return o;
+}
+
+Button ButtonOn(Object& o, SpriteArray frames, bool trigger) {
+    if (!frames.empty() && frames[0])
+        o.AddBoxCollider({frames[0]->width / 100.f, frames[0]->height / 100.f}, {}, trigger);
+    return Button(&o, std::move(frames));
 }
 
 void Show(Object* o, bool on) {

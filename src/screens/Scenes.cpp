@@ -1,6 +1,7 @@
 #include "screens/Scenes.h"
 
 #include "core/GameController.h"
+#include "core/Palette.h"
 #include "core/SimpleAnimation.h"
 #include "core/TextLabel.h"
 #include "platform/Runtime.h"
@@ -21,10 +22,10 @@ namespace soar {
 
 namespace {
 
-const Color kLight = Color::FromBytes(196, 207, 161);
-const Color kMid = Color::FromBytes(139, 149, 109);
-const Color kDark = Color::FromBytes(77, 83, 59);
-const Color kBlack = Color::FromBytes(31, 31, 31);
+using shade::kLight;
+using shade::kMid;
+using shade::kDark;
+using shade::kBlack;
 
 Object& Decoration(Scene& scene, const char* sprite, Vec3 at) {
     Object& o = scene.CreateObject(sprite);

@@ -6,6 +6,7 @@
 
 #include "core/DailyFlight.h"
 #include "core/GameController.h"
+#include "core/Palette.h"
 #include "core/SimpleAnimation.h"
 #include "core/TextLabel.h"
 #include "core/Utils.h"
@@ -313,8 +314,8 @@ void TitleScreenController::Quit() { Runtime::Get().Quit(0); }
 
 namespace {
 
-const Color kLight = Color::FromBytes(196, 207, 161);
-const Color kMid = Color::FromBytes(139, 149, 109);
+using shade::kLight;
+using shade::kMid;
 
 Object& Decoration(Scene& scene, const char* sprite, Vec3 at) {
     return menu::SpriteObject(scene, sprite, Runtime::Get().resources().GetSprite(sprite), at);
