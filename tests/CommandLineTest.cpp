@@ -293,7 +293,10 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{{"--seed", "-3"}, false, "--seed needs a whole number, not '-3'"},
         OptionCase{{"--set", "=x"}, false, "--set needs KEY=VALUE, not '=x'"},
         OptionCase{{"--size", "100x50"}, false, "--size needs WIDTHxHEIGHT (at least 160x120), not '100x50'"},
-        OptionCase{{"--input"}, false, "--input needs a value"}));
+        OptionCase{{"--input"}, false, "--input needs a value"},
+        OptionCase{{"--platform", "ios"}, true, ""},
+        OptionCase{{"--platform", "xbox"}, false, "--platform needs android, ios or web, not 'xbox'"},
+        OptionCase{{"--platform", "Web"}, false, "--platform needs android, ios or web, not 'Web'"}));
 
 TEST(CommandLineValues, ScreenshotFramesAndSettingsAreKept) {
     LaunchOptions o;

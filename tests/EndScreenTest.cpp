@@ -19,6 +19,7 @@
 #include "screens/HighScoreTable.h"
 #include "services/AdsManager.h"
 #include "services/GameServices.h"
+#include "services/ServicesOverlay.h"
 
 namespace soar {
 namespace {
@@ -325,6 +326,43 @@ TEST(EndScreenTable, TheWebTableHidesThePanelUnderItAndBringsItBack) {
     EXPECT_FLOAT_EQ(ending->overlay->renderer()->color.r, 0);
     EXPECT_LT(ending->overlay->renderer()->color.a, 1);
 }
+
+// A tap on a touchpad, or a quick click, is pressed and released between two frames; a finger's tap
+// ends a frame later than the mouse's release. Neither may close the list it opened.
+class EndScreenQuickTap : public testing::TestWithParam<const char*> {};
+
+TEST_P(EndScreenQuickTap, OpensTheLeaderboardAndLeavesItOpen) {
+    EndingController* ending = nullptr;
+    test::HeadlessGame game(
+        [&](Scene& s) {
+            GameController::Create(s);
+            ending = &EndingController::Create(s, s.CreateObject("Level").AddBehaviour<LevelController>());
+        },
+        true);
+    Frames(game);
+    ending->ShowEnding();
+    Frames(game, 60);
+    ASSERT_EQ(ending->highScore, nullptr);
+    Object& board = *ending->leaderboardButton.object;
+    const std::string at = test::WindowPixels(*game.runtime, {board.position().x, board.position().y});
+    std::string script = GetParam();
+    for (std::size_t p; (p = script.find("AT")) != std::string::npos;) script.replace(p, 2, at);
+    ASSERT_GE(test::ScriptFromNextFrame(*game.runtime, script), 0);
+    Frames(game, 20);
+    ServicesOverlay* overlay = ServicesOverlay::Get();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->panel(), ServicesOverlay::Panel::List);
+    EXPECT_EQ(overlay->panelTitle(), "Leaderboard");
+
+    // The next tap, a real one, closes it.
+    ASSERT_GE(test::ScriptFromNextFrame(*game.runtime, "0 touch down 2 50% 50%\n0 touch up 2\n"), 0);
+    Frames(game, 4);
+    EXPECT_EQ(overlay->panel(), ServicesOverlay::Panel::None);
+}
+
+INSTANTIATE_TEST_SUITE_P(Taps, EndScreenQuickTap,
+                         testing::Values("0 mouse down AT\n0 mouse up\n", "0 touch down 1 AT\n0 touch up 1\n",
+                                         "0 mouse down AT\n1 mouse up\n"));
 
 TEST(EndScreenTable, TheEnterThatOpensTheTableIsNotAlsoPressedOnIt) {
     EndingController* ending = nullptr;

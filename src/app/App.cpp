@@ -171,7 +171,10 @@ bool App::ParseOptions(const std::vector<std::string>& args, LaunchOptions& o, s
             if (!value(v)) return false;
             o.prefsDir = v;
         } else if (a == "--platform") {
-            if (!value(o.platform)) return false;
+            if (!value(v)) return false;
+            if (v != "android" && v != "ios" && v != "web")
+                return error = "--platform needs android, ios or web, not '" + v + "'", false;
+            o.platform = v;
         } else if (a == "--trace") {
             if (!value(v)) return false;
             o.traceFile = v;

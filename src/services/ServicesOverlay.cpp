@@ -126,6 +126,9 @@ bool ServicesOverlay::OpenPanel(Panel kind) {
     panel_ = kind;
     openedFrame_ = Time::frameCount();
     openedAt_ = Time::realtimeSinceStartup();
+    openingTouches_.clear();
+    for (const Touch& t : Runtime::Get().input().touches())
+        if (t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled) openingTouches_.push_back(t.fingerId);
     // The game waits behind a panel, as it would behind the phone's own screens.
     savedTimeScale_ = Time::timeScale();
     Time::setTimeScale(0);
@@ -242,11 +245,26 @@ void ServicesOverlay::ClosePanel() {
     Time::setTimeScale(savedTimeScale_);
 }
 
+bool ServicesOverlay::EndedAfterOpening(const Touch& t) const {
+    // A click's mirrored touch ends a frame after its release, so it would close what its release opened.
+    return t.phase == TouchPhase::Ended &&
+           std::find(openingTouches_.begin(), openingTouches_.end(), t.fingerId) == openingTouches_.end();
+}
+
+void ServicesOverlay::ForgetEndedOpeningTouches() {
+    const auto& touches = Runtime::Get().input().touches();
+    std::erase_if(openingTouches_, [&](int id) {
+        return std::none_of(touches.begin(), touches.end(), [id](const Touch& t) {
+            return t.fingerId == id && t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled;
+        });
+    });
+}
+
 bool ServicesOverlay::Dismissed() const {
     const Input& input = Runtime::Get().input();
     if (input.GetKeyDown(Key::Back) || input.pointerReleased()) return true;
     for (const Touch& t : input.touches())
-        if (t.phase == TouchPhase::Ended) return true;
+        if (EndedAfterOpening(t)) return true;
     return false;
 }
 
@@ -264,7 +282,7 @@ bool ServicesOverlay::ReleasedOver(float x, float y, float w, float h) const {
     };
     if (input.pointerReleased() && inside(input.pointerPosition())) return true;
     for (const Touch& t : input.touches())
-        if (t.phase == TouchPhase::Ended && inside(t.position)) return true;
+        if (EndedAfterOpening(t) && inside(t.position)) return true;
     return false;
 }
 
@@ -329,6 +347,7 @@ void ServicesOverlay::Update() {
             break;
         case Panel::None: break;
     }
+    ForgetEndedOpeningTouches();
 }
 
 }  // namespace soar

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Input.h"
 #include "platform/Object.h"
 
 namespace soar {
@@ -57,6 +58,9 @@ private:
     void BuildPanel();
     void ShowNextNotice();
     bool Dismissed() const;
+    /// A touch that ended this frame and began after the panel opened.
+    bool EndedAfterOpening(const Touch& t) const;
+    void ForgetEndedOpeningTouches();
     /// Whether the pointer (or a touch) was released over a rectangle of the view, in pixels from its centre.
     bool ReleasedOver(float x, float y, float w, float h) const;
     Object& Rect(Object& parent, float x, float y, float w, float h, int shade, float z);
@@ -73,6 +77,8 @@ private:
     Object* reel_ = nullptr;
     long openedFrame_ = 0;
     double openedAt_ = 0;
+    /// Fingers already down when the panel opened: the tap that opened it ends later and answers nothing.
+    std::vector<int> openingTouches_;
     float seconds_ = 0;
     float savedTimeScale_ = 1;
     std::function<void(bool)> done_;
