@@ -110,7 +110,8 @@ void ServicesOverlay::ShowNextNotice() {
     noticeRoot_ = &object().CreateChild("notice");
     const float iconWidth = icon == Icon::None ? 0 : 16;
     const float width = static_cast<float>(TextWidth(noticeText_)) + 14 + iconWidth;
-    const float y = 100;
+    // Along the bottom edge: the top holds the run's score, and the end panel fills the middle.
+    const float y = -(kLevelOrtho / kPixel - 16);
     Rect(*noticeRoot_, 0, y, width + 2, 19, 0, -0.02f);
     Rect(*noticeRoot_, 0, y, width, 17, 3, -0.03f);
     if (icon != Icon::None)
