@@ -404,7 +404,7 @@ TEST_P(ExitConfirm, QuitsOnYesOnly) {
         if (p != std::string::npos) input.replace(p, std::strlen(mark), at(mark[0] == 'Y' ? -45 : 45));
     }
     game.Script(input);
-    game.Frames(4);
+    game.Frames(8);
     EXPECT_EQ(game.runtime->quitting(), GetParam().quits);
     if (!GetParam().quits) EXPECT_EQ(ServicesOverlay::Get()->panel(), ServicesOverlay::Panel::None);
 }
@@ -414,7 +414,9 @@ INSTANTIATE_TEST_SUITE_P(Answers, ExitConfirm,
                                          ExitCase{"+1 touch down 1 YES\n+2 touch up 1\n", true},
                                          ExitCase{"+1 key tap Enter\n", true},
                                          ExitCase{"+1 mouse down NO\n+2 mouse up\n", false},
-                                         ExitCase{"+1 key tap Back\n", false}));
+                                         ExitCase{"+1 key tap Back\n", false},
+                                         ExitCase{"+1 key tap Right\n+3 key tap Enter\n", false},
+                                         ExitCase{"+1 key tap Down\n+3 key tap Up\n+5 key tap Enter\n", true}));
 
 TEST(ExitConfirmElsewhere, AClickBesideTheButtonsAnswersNothing) {
     ServicesGame game;

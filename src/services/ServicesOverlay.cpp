@@ -169,6 +169,7 @@ bool ServicesOverlay::OpenExitConfirm(std::function<void(bool)> answered) {
     title_ = "Leave Soarloop?";
     rows_.clear();
     done_ = std::move(answered);
+    exitFocus_ = 0;
     return OpenPanel(Panel::ExitConfirm);
 }
 
@@ -225,11 +226,14 @@ void ServicesOverlay::BuildPanel() {
             Rect(root, 0, 0, 204, 94, 3, 0.02f);
             Rect(root, 0, 0, 200, 90, 0, 0.01f);
             Label(root, title_, 0, 32, 3, 0);
+            // The focused answer is dark, the other outlined, so that arrows and Enter show what they pick.
             for (int i = 0; i < 2; ++i) {
                 const float x = i == 0 ? -45.f : 45.f;
+                const bool focused = i == exitFocus_;
                 Object& button = Rect(root, x, -16, 70, 24, 3, 0.005f);
                 button.name = i == 0 ? "yes" : "no";
-                Label(root, i == 0 ? "Yes" : "No", x, -12, 0, 0);
+                if (!focused) Rect(root, x, -16, 66, 20, 0, 0.004f);
+                Label(root, i == 0 ? "Yes" : "No", x, -12, focused ? 0 : 3, 0);
             }
             break;
         }
@@ -342,10 +346,20 @@ void ServicesOverlay::Update() {
                 }
             }
             break;
-        case Panel::ExitConfirm:
-            if (input.GetKeyDown(Key::Enter) || ReleasedOver(-45, -16, 70, 24)) finish(true);
-            else if (input.GetKeyDown(Key::Back) || ReleasedOver(45, -16, 70, 24)) finish(false);
+        case Panel::ExitConfirm: {
+            const bool left = input.GetKeyDown(Key::Left) || input.GetKeyDown(Key::Up);
+            const bool right = input.GetKeyDown(Key::Right) || input.GetKeyDown(Key::Down);
+            if (input.GetKeyDown(Key::Enter)) finish(exitFocus_ == 0);
+            else if (input.GetKeyDown(Key::Back)) finish(false);
+            else if (ReleasedOver(-45, -16, 70, 24)) finish(true);
+            else if (ReleasedOver(45, -16, 70, 24)) finish(false);
+            else if ((left && exitFocus_ != 0) || (right && exitFocus_ != 1)) {
+                exitFocus_ = left ? 0 : 1;
+                if (panelRoot_) object().scene()->Destroy(*panelRoot_);
+                BuildPanel();
+            }
             break;
+        }
         case Panel::None: break;
     }
     ForgetEndedOpeningTouches();

@@ -75,6 +75,8 @@ private:
     Object* progress_ = nullptr;
     Object* countdown_ = nullptr;
     Object* reel_ = nullptr;
+    /// The exit question's focused answer: 0 yes, 1 no.
+    int exitFocus_ = 0;
     long openedFrame_ = 0;
     double openedAt_ = 0;
     /// Fingers already down when the panel opened: the tap that opened it ends later and answers nothing.
