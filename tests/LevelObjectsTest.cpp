@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -185,9 +188,12 @@ TEST_F(LevelObjects, KeyFliesToTheLockAndOpensNearestFirst) {
         ++frames;
     }
     ASSERT_LT(frames, 600) << "the key never reached its lock";
-    // The key opens in a physics step: the delays run from that step's time, the one before the frame's
-    // remainder of a step.
-    const float opened = Time::time() - game->runtime->stepFraction() * Time::fixedDeltaTime - Time::fixedDeltaTime;
+    // The key opens in a physics step and its delays are counted in steps: read off the time of the
+    // frame's last step, the one before the frame's remainder of a step.
+    auto lastStep = [&] {
+        return Time::time() - game->runtime->stepFraction() * Time::fixedDeltaTime - Time::fixedDeltaTime;
+    };
+    const float opened = lastStep();
     // Every collider goes in the key's last step; the tiles themselves follow by distance.
     EXPECT_FALSE(lock->collider()->enabled());
     for (Object* g : gates) EXPECT_FALSE(g->collider()->enabled());
@@ -197,7 +203,7 @@ TEST_F(LevelObjects, KeyFliesToTheLockAndOpensNearestFirst) {
     int looked = 0;
     while (Time::time() - opened < 0.2f) {
         Frames(1);
-        const float at = Time::time() - opened;
+        const float at = lastStep() - opened;
         const bool onAnEdge = std::abs(at - 0.1f) < 1e-4f || std::any_of(std::begin(gateDelays), std::end(gateDelays),
                                                                        [&](float d) { return std::abs(at - d) < 1e-4f; });
         if (onAnEdge) continue;
@@ -214,6 +220,69 @@ TEST_F(LevelObjects, KeyFliesToTheLockAndOpensNearestFirst) {
     for (Object* g : gates) EXPECT_FALSE(g->renderer()->enabled) << "an opened gate hides once its frames ran";
     EXPECT_EQ(key->audio->clip, Runtime::Get().resources().LoadClip("sfx/gate"));
 }
+
+// Runs a test's check at the end of every physics step, after the level objects' own step hooks.
+class StepWatch : public BehaviourOf<StepWatch> {
+public:
+    std::function<void()> onStep;
+    void FixedUpdate() override {
+        if (onStep) onStep();
+    }
+};
+
+struct FramePattern {
+    const char* name;
+    std::vector<double> frames;
+};
+
+void PrintTo(const FramePattern& p, std::ostream* os) { *os << p.name; }
+
+class GateOpeningSteps : public LevelObjects, public testing::WithParamInterface<FramePattern> {};
+
+// The lock and the gates open a whole number of steps after the key vanished on its lock, the same
+// number at any frame rate: five for the lock and the gates' shadows (0.1 s), then seven, eight and
+// nine for the gates (0.125, 0.15 and 0.175 s, each waited out to the step that reaches it).
+TEST_P(GateOpeningSteps, OpenOnTheSameStepsAtAnyFrameRate) {
+    Open(kKeyChunk);
+    KeyController* key = On<KeyController>(1, 3);
+    ASSERT_NE(key, nullptr);
+    Object* lock = At(14, 3);
+    Object* gates[] = {At(14, 4), At(14, 5), At(14, 6)};
+    int step = 0, openedAt = -1, lockAt = -1, shadowAt = -1;
+    int gateAt[] = {-1, -1, -1};
+    auto first = [&](int& at, bool now) {
+        if (at < 0 && now) at = step;
+    };
+    game->scene().CreateObject("watch").AddBehaviour<StepWatch>().onStep = [&] {
+        ++step;
+        first(openedAt, key->unlocked && !key->object().renderer()->enabled);
+        first(lockAt, !lock->activeSelf());
+        first(shadowAt, !gates[0]->FindChild("shadow")->renderer()->enabled);
+        for (int i = 0; i < 3; ++i) first(gateAt[i], gates[i]->GetBehaviour<GateTileController>()->animate);
+    };
+    const std::vector<double>& frames = GetParam().frames;
+    std::size_t f = 0;
+    auto frame = [&] { game->runtime->Frame(frames[f++ % frames.size()]); };
+    player->state = State::Flying;
+    PlaceBird(key->object().position().xy() + Vec2{0.2f, 0});
+    while (!key->collected && f < 60) frame();
+    ASSERT_TRUE(key->collected);
+    PlaceBird(Cell(14, 3) + Vec2{-1.5f, 0.3f});
+    while (gateAt[2] < 0 && f < 3000) frame();
+    ASSERT_GE(openedAt, 0) << "the key never opened its lock";
+    ASSERT_GE(gateAt[2], 0) << "the last gate never opened";
+    EXPECT_EQ(lockAt - openedAt, 5);
+    EXPECT_EQ(shadowAt - openedAt, 5);
+    EXPECT_EQ(gateAt[0] - openedAt, 7);
+    EXPECT_EQ(gateAt[1] - openedAt, 8);
+    EXPECT_EQ(gateAt[2] - openedAt, 9);
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameTimes, GateOpeningSteps,
+                         testing::Values(FramePattern{"Vsync144", {1.0 / 144}}, FramePattern{"Vsync60", {1.0 / 60}},
+                                         FramePattern{"Vsync30", {1.0 / 30}},
+                                         FramePattern{"Alternating", {1.0 / 144, 1.0 / 30, 1.0 / 60}}),
+                         [](const testing::TestParamInfo<FramePattern>& i) { return std::string(i.param.name); });
 
 // The flight check counts a key's gates as rock for kGateOpeningSeconds after the bird brings the key
 // within its lock's range. The real key, trailing a bird that flies in from any side at cruising or
@@ -412,6 +481,118 @@ TEST_F(LevelObjects, RockOnAPathRidesItInALibraryChunk) {
     // The rock beside it, with no record, stays solid where it was put.
     EXPECT_NE(physics.OverlapPoint(Cell(7, 1)), nullptr);
 }
+
+// What moves in the physics step without a body of its own, drawn at 60 frames to 50 steps.
+enum class Mover { Path, SquashBlock, FollowingTile, Key };
+
+struct MoverCase {
+    const char* name;
+    Mover mover;
+    const char* xml;
+    int c, r;
+};
+
+void PrintTo(const MoverCase& m, std::ostream* os) { *os << m.name; }
+
+class DrawnBetweenSteps : public LevelObjects, public testing::WithParamInterface<MoverCase> {
+protected:
+    static constexpr std::uint32_t kMarker = 0xff00ff00u;
+
+    // The centre of the marker's pixels in the view; false when none shows.
+    bool Marker(Vec2& at) {
+        std::vector<std::uint32_t> view;
+        int w = 0, h = 0;
+        if (!game->runtime->ReadFrame(false, view, w, h)) return false;
+        double sx = 0, sy = 0;
+        long n = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (view[static_cast<std::size_t>(y) * w + x] == kMarker) sx += x, sy += y, ++n;
+        if (n == 0) return false;
+        at = {static_cast<float>(sx / n), static_cast<float>(sy / n)};
+        return true;
+    }
+};
+
+// Every frame of 1/60 s moves it on by about a frame's worth: none stands still (as the sixth frame
+// of each six does when it is drawn at its step pose) and none leaps by two steps' worth.
+TEST_P(DrawnBetweenSteps, MovesOnEveryFrame) {
+    const MoverCase& m = GetParam();
+    Open(m.xml);
+    Object* tile = At(m.c, m.r);
+    ASSERT_NE(tile, nullptr);
+    Sprite marker;
+    marker.name = "test_marker";
+    marker.width = marker.height = 8;
+    marker.pivotX = marker.pivotY = 4;
+    marker.pixels.assign(64, kMarker);
+    const Sprite* painted = Runtime::Get().resources().AddSprite(std::move(marker));
+    tile->renderer()->sprite = painted;
+    tile->renderer()->color = Color{1, 1, 1, 1};
+    const Vec2 start = tile->position().xy();
+    player->state = State::Flying;
+    switch (m.mover) {
+        case Mover::Path: break;
+        case Mover::SquashBlock:
+            // Near its track, then far off while it slams.
+            PlaceBird(start + Vec2{0.2f, -0.5f});
+            Frames(1);
+            PlaceBird(start + Vec2{-5, 0});
+            break;
+        case Mover::FollowingTile:
+            // A stronger pull, so that it slides a few pixels a frame toward a bird far along its track.
+            tile->GetBehaviour<FollowingTileController>()->acceleration = 1;
+            PlaceBird(start + Vec2{6, 0});
+            break;
+        case Mover::Key: {
+            KeyController* key = tile->GetBehaviour<KeyController>();
+            key->blink.sprites.assign(key->blink.sprites.size(), painted);
+            PlaceBird(start + Vec2{0.1f, 0});
+            Frames(1);
+            ASSERT_TRUE(key->collected);
+            // The bird flies off at a steady speed, in the step as it does in play; the key trails it.
+            game->scene().CreateObject("flight").AddBehaviour<StepWatch>().onStep = [this] {
+                player->object().Translate({1.5f * Time::fixedDeltaTime, 0, 0});
+            };
+            Frames(30);
+            break;
+        }
+    }
+    int wait = 0;
+    while ((tile->position().xy() - start).Length() < 0.1f && wait++ < 120) Frames(1);
+    ASSERT_LT(wait, 120) << "it never moved";
+    game->scene().camera().position = {start.x, start.y, -10};
+    std::vector<float> moves;
+    Vec2 last;
+    ASSERT_TRUE(Marker(last));
+    for (int f = 0; f < 30; ++f) {
+        Frames(1);
+        Vec2 at;
+        ASSERT_TRUE(Marker(at)) << "frame " << f;
+        moves.push_back((at - last).Length());
+        last = at;
+    }
+    float mean = 0;
+    for (float d : moves) mean += d / static_cast<float>(moves.size());
+    const float stepMove = mean * 60 / 50;
+    ASSERT_GE(stepMove, 2.5f) << "too slow to tell in whole pixels";
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        EXPECT_GE(moves[i], 1.f) << "it stood still at frame " << i;
+        EXPECT_LT(moves[i], 2 * stepMove - 0.5f) << "it leapt at frame " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Movers, DrawnBetweenSteps,
+    testing::Values(MoverCase{"TileOnAPath", Mover::Path, R"(<level w="40" h="4"><active>-:41,gate,-:78</active>
+      <tiles><tile cell="[1,1]" path="[1,1]>[38,1]" speed="1.5"/></tiles></level>)", 1, 1},
+                    MoverCase{"SquashBlock", Mover::SquashBlock, R"(<level w="6" h="24"><active>-:9,squash_block,-:134</active>
+      <tiles><tile cell="[3,1]" path="[3,1]>[3,22]"/></tiles></level>)", 3, 1},
+                    MoverCase{"FollowingTile", Mover::FollowingTile, R"(<level w="40" h="4"><active>-:41,following_tile,-:78</active>
+      <tiles><tile cell="[1,1]" path="[1,1]>[38,1]"/></tiles></level>)", 1, 1},
+                    MoverCase{"CarriedKey", Mover::Key, R"(<level w="40" h="4"><active>-:41,key,-:78</active>
+      <tiles><tile cell="[1,1]"/></tiles></level>)", 1, 1}),
+    [](const testing::TestParamInfo<MoverCase>& i) { return std::string(i.param.name); });
 
 // The chunk reader, without a scene: what <tiles> adds and what it leaves alone.
 class TileRecordReader : public testing::Test {

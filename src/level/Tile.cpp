@@ -10,7 +10,14 @@ Tile::Tile(const Tile& o)
       shadow(o.shadow), cell(o.cell) {}
 
 void Tile::Start() {
-    if (path) path->startTime = Time::time();
+    if (!path) return;
+    path->startTime = Time::time();
+    // Whatever drives it along its path (the path itself, a squash block, a following tile) does so
+    // in the step: drawn between steps, or it stutters at 60 frames to 50 steps.
+    if (Object* t = tileObject.get()) {
+        Runtime::Get().DrawBetweenSteps(*t);
+        if (Object* s = shadow.get(); s && s->parent() != t) Runtime::Get().DrawBetweenSteps(*s);
+    }
 }
 
 void Tile::FixedUpdate() {

@@ -35,12 +35,9 @@ void FollowingTileController::Start() {
         const int pack = GameController::instance ? GameController::instance->currentPack : 1;
         if (auto* r = s.renderer()) r->color = PackShadow(pack);
         shadow = &s;
+        Runtime::Get().DrawBetweenSteps(s);
     }
     if (Tile* tile = parent.get(); tile && tile->path) tile->path->speed = 0;
-}
-
-void FollowingTileController::Update() {
-    if (Object* s = shadow.get()) s->setPosition(object().position() + kShadowOffset);
 }
 
 void FollowingTileController::FixedUpdate() {
@@ -60,6 +57,7 @@ void FollowingTileController::FixedUpdate() {
     t += speed * dt;
     speed *= 0.7f;
     if (o) MoveTo(*o, tile->path->getPosition(t) + tile->offset.xy());
+    if (Object* s = shadow.get()) s->setPosition(object().position() + kShadowOffset);
 }
 
 }  // namespace soar

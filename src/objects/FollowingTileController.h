@@ -23,8 +23,7 @@ public:
 
     void SetUpTile();
     void Start() override;
-    /// The shadow only; the probe and the slide run in the step.
-    void Update() override;
+    /// The probe, the slide and the shadow, all in the step.
     void FixedUpdate() override;
 };
 

@@ -12,9 +12,12 @@ void GateTileController::Start() {
 }
 
 void GateTileController::Update() {
-    if (!animate || !spriteRenderer) return;
-    anim.UpdateAnimation(*spriteRenderer);
-    if (anim.IsFinished()) spriteRenderer->enabled = false;
+    if (animate && spriteRenderer && spriteRenderer->enabled) anim.UpdateAnimation(*spriteRenderer);
+}
+
+void GateTileController::FixedUpdate() {
+    // The gate's end is read off the step clock, as its opening began in a step.
+    if (animate && spriteRenderer && anim.IsFinished()) spriteRenderer->enabled = false;
 }
 
 void GateTileController::Trigger() {

@@ -15,7 +15,9 @@ public:
 
     void SetUpTile();
     void Start() override;
+    /// The opening frames only; when they are over is decided in the step.
     void Update() override;
+    void FixedUpdate() override;
     void Trigger();
 };
 

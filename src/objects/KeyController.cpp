@@ -1,6 +1,7 @@
 #include "objects/KeyController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/GameController.h"
 #include "core/Layers.h"
@@ -43,7 +44,10 @@ void KeyController::Start() {
         s.SetActive(true);
         if (auto* r = s.renderer()) r->color = GameController::GetShadowColor();
         shadow = &s;
+        Runtime::Get().DrawBetweenSteps(s);
     }
+    // Carried and sent to its lock in the step: drawn between steps, as the bird it trails is.
+    Runtime::Get().DrawBetweenSteps(object());
     blink.Init(blinkFrames, 12, true);
     disapear.Init(keyDisapearFrames, 12, false);
 }
@@ -61,12 +65,16 @@ void KeyController::Update() {
 }
 
 void KeyController::FixedUpdate() {
+    ++stepsRun_;
+    const double now = Time::time();
+    std::erase_if(openings_.list, [now](Routine& o) { return !o.Step(now); });
+
     using State = PlayerController::PlayerState;
     SpriteRenderer* r = object().renderer();
     PlayerController* p = player.get();
     if (!p) return;
     // The velocity carries on from the last step, whatever this one decides.
-    const Vec2 step = velocity * Time::deltaTime();
+    const Vec2 step = velocity * Time::fixedDeltaTime;
     if (collected && (step.x != 0 || step.y != 0)) object().Translate({step.x, step.y, 0});
 
     const State state = p->getState();
@@ -135,17 +143,16 @@ void KeyController::OpenGates() {
     };
     std::stable_sort(t->connection.begin(), t->connection.end(),
                      [&](const Handle<Tile>& a, const Handle<Tile>& b) { return far(a) < far(b); });
-    Scene* scene = object().scene();
     for (std::size_t i = 0; i < t->connection.size(); ++i) {
         const Handle<Tile>& h = t->connection[i];
-        if (scene) scene->StartRoutine(&object(), Unlock(0.1f + unlockVelocity * static_cast<float>(i), h));
+        openings_.list.push_back(Unlock(0.1f + unlockVelocity * static_cast<float>(i), h));
         Tile* tile = h.get();
         Object* o = tile ? tile->tileObject.get() : nullptr;
         if (!o) continue;
         SetColliders(*o, false);
         if (Object* s = tile->shadow.get()) {
             if (s->renderer() && semiGateShadow) s->renderer()->sprite = semiGateShadow;
-            if (scene) scene->StartRoutine(&object(), HideGateShadow(0.1f, tile->shadow));
+            openings_.list.push_back(HideGateShadow(0.1f, tile->shadow));
         }
     }
     if (audio && gateClip && SfxOn()) {
@@ -154,8 +161,16 @@ void KeyController::OpenGates() {
     }
 }
 
+long KeyController::DueStep(float seconds) const {
+    // A hair under a whole step still counts as one: 0.1 s is five steps of 0.02 s, not six.
+    const double steps = std::ceil(static_cast<double>(seconds) / Time::fixedDeltaTime - 1e-3);
+    return stepsRun_ + std::max(0L, static_cast<long>(steps));
+}
+
 Routine KeyController::Unlock(float waitTime, Handle<Tile> tile) {
-    co_await WaitSeconds{waitTime};
+    const long due = DueStep(waitTime);
+    auto over = [this, due] { return stepsRun_ >= due; };
+    co_await WaitUntil(over);
     Tile* t = tile.get();
     Object* o = t ? t->tileObject.get() : nullptr;
     if (!o) co_return;
@@ -165,7 +180,9 @@ Routine KeyController::Unlock(float waitTime, Handle<Tile> tile) {
 }
 
 Routine KeyController::HideGateShadow(float waitTime, Handle<Object> obj) {
-    co_await WaitSeconds{waitTime};
+    const long due = DueStep(waitTime);
+    auto over = [this, due] { return stepsRun_ >= due; };
+    co_await WaitUntil(over);
     if (Object* o = obj.get(); o && o->renderer()) o->renderer()->enabled = false;
 }
 

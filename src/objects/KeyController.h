@@ -1,6 +1,8 @@
 #pragma once
 // A key that blinks where it lies, trails the bird once picked up, flies onto its lock when the bird
 // comes near it and then opens the lock and the key's gates one after the other, nearest first.
+#include <vector>
+
 #include "core/FrameAnimation.h"
 #include "platform/Handle.h"
 #include "platform/Object.h"
@@ -51,13 +53,29 @@ public:
     void Update() override;
     void FixedUpdate() override;
 
+    /// Opens `tile` after `waitTime` seconds, counted in physics steps of this key (the first step
+    /// at least that long after), so a replay opens it on the same step at any frame rate.
     Routine Unlock(float waitTime, Handle<Tile> tile);
+    /// Hides the shadow `obj` after `waitTime` seconds, counted as Unlock counts them.
     Routine HideGateShadow(float waitTime, Handle<Object> obj);
 
 private:
     void Follow(Vec2 d, float dist);
     void OpenGates();
     bool Shown() const;
+    /// The step on which a wait of `seconds` that starts now is over.
+    long DueStep(float seconds) const;
+
+    // The opening's waits, resumed in this key's steps rather than with the scene's frame routines.
+    // A copy of the key (a chunk copied from its template) waits on nothing of the original's.
+    struct Openings {
+        std::vector<Routine> list;
+        Openings() = default;
+        Openings(const Openings&) {}
+        Openings& operator=(const Openings&) { return *this; }
+    };
+    Openings openings_;
+    long stepsRun_ = 0;
 };
 
 }  // namespace soar

@@ -53,15 +53,12 @@ void SquashBlockController::Start() {
         s.SetActive(true);
         if (auto* r = s.renderer()) r->color = GameController::GetShadowColor();
         shadow = &s;
+        Runtime::Get().DrawBetweenSteps(s);
     }
     Resources& res = Runtime::Get().resources();
     squash = res.LoadClip("sfx/squash");
     presquash = res.LoadClip("sfx/presquash");
     audio = &object().AddAudioSource(presquash);
-}
-
-void SquashBlockController::Update() {
-    if (Object* s = shadow.get()) s->setPosition(object().position() + Vec3{0.08f, -0.08f, 2.25f});
 }
 
 void SquashBlockController::FixedUpdate() {
@@ -102,6 +99,8 @@ void SquashBlockController::FixedUpdate() {
             }
         }
     }
+    // Placed where the block moves, in the step, so it is drawn blended with it.
+    if (Object* s = shadow.get()) s->setPosition(object().position() + Vec3{0.08f, -0.08f, 2.25f});
 }
 
 }  // namespace soar

@@ -39,8 +39,6 @@ public:
 
     void SetUpTile();
     void Start() override;
-    /// The shadow only.
-    void Update() override;
     void FixedUpdate() override;
 };
 

@@ -17,10 +17,23 @@ const std::vector<Object*>& DrawPoses::Movers(const Scene& scene) {
 
 DrawPoses::Pose DrawPoses::PoseOf(const Object& o) { return {o.localPosition().xy(), o.localRotation()}; }
 
+void DrawPoses::Stepped(Object& moved) {
+    for (const Handle<Object>& h : stepped_)
+        if (h.get() == &moved) return;
+    stepped_.emplace_back(moved);
+}
+
 void DrawPoses::StepStarted(Scene& scene) {
     for (Object* o : Movers(scene)) {
         Track& t = tracks_[o];
         t.started = t.hooked = PoseOf(*o);
+        t.startedAt = step_;
+    }
+    std::erase_if(stepped_, [](const Handle<Object>& h) { return !h; });
+    for (const Handle<Object>& h : stepped_) {
+        Track& t = tracks_[h.get()];
+        if (t.startedAt == step_) continue;  // a body of its own already tracks it
+        t.started = t.hooked = PoseOf(*h.get());
         t.startedAt = step_;
     }
     Vec3 c = scene.camera().position;
@@ -54,6 +67,13 @@ void DrawPoses::StepEnded(Scene& scene) {
         if (it == tracks_.end() || it->second.startedAt != step_) continue;  // made during the step
         Blend(it->second, PoseOf(*o), true);
     }
+    // Code moves them in the step: that is their flight, not a jump.
+    for (const Handle<Object>& h : stepped_) {
+        const Object* o = h.get();
+        auto it = o ? tracks_.find(o) : tracks_.end();
+        if (it != tracks_.end() && it->second.startedAt == step_ && it->second.endedAt != step_)
+            Blend(it->second, PoseOf(*o), false);
+    }
     // The view follows by code inside the step, which is how it moves, not a jump.
     if (camera_.startedAt == step_) Blend(camera_, {scene.camera().position.xy(), 0}, false);
     std::erase_if(tracks_, [&](const auto& kv) { return kv.second.endedAt != step_; });
@@ -62,6 +82,7 @@ void DrawPoses::StepEnded(Scene& scene) {
 
 void DrawPoses::Clear() {
     tracks_.clear();
+    stepped_.clear();
     leaders_.clear();
     camera_ = {};
 }

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/Handle.h"
 #include "platform/Math.h"
 
 namespace soar {
@@ -26,8 +27,16 @@ public:
     /// A new scene: nothing of the old one is blended into it.
     void Clear();
 
-    /// The drawn pose of a root, or false when it is drawn where it is.
+    /// The drawn pose of a root, or of an object moved in the step in its parent's frame; false when
+    /// it is drawn where it is.
     bool Drawn(const Object& root, float alpha, Vec2& position, float& rotation) const;
+
+    /// `moved` has no body of its own and is moved by code in the physics step (a tile on its path,
+    /// a carried key, their shadows): it is blended between its last two steps' poses, read in its
+    /// parent's frame, as a body is. What it carries moves with it.
+    void Stepped(Object& moved);
+    /// The objects given to Stepped; some may be gone (their handles read none).
+    const std::vector<Handle<Object>>& stepped() const { return stepped_; }
     /// The drawn position of the scene's view.
     Vec3 DrawnCamera(Scene& scene, float alpha) const;
 
@@ -55,6 +64,7 @@ private:
 
     std::unordered_map<const Object*, Track> tracks_;
     std::vector<Object*> movers_;
+    std::vector<Handle<Object>> stepped_;
     Track camera_;
     long step_ = 0;
     std::unordered_map<const Object*, const Object*> leaders_;

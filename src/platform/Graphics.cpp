@@ -239,6 +239,22 @@ void Graphics::Draw(Scene& scene, const DrawPoses& poses, float alpha) {
         }
         return shifts.emplace(&root, s).first->second;
     };
+    // What code moves in the step, blended in its parent's frame; it carries its children along.
+    std::unordered_map<const Object*, Shift> steppedShifts;
+    for (const Handle<Object>& h : poses.stepped()) {
+        const Object* o = h.get();
+        Vec2 p;
+        float rot = 0;
+        if (!o || !poses.Drawn(*o, alpha, p, rot)) continue;
+        const Vec2 to = o->parent() ? o->parent()->TransformPoint(p) : p;
+        steppedShifts.emplace(o, Shift{o->position().xy(), to, rot - o->localRotation(), true});
+    }
+    auto shiftFor = [&](Object& o) -> const Shift& {
+        if (!steppedShifts.empty())
+            for (const Object* a = &o; a; a = a->parent())
+                if (auto it = steppedShifts.find(a); it != steppedShifts.end()) return it->second;
+        return shiftOf(o.root());
+    };
 
     struct Item {
         float z;
@@ -254,7 +270,7 @@ void Graphics::Draw(Scene& scene, const DrawPoses& poses, float alpha) {
         Object& o = sr->object();
         Vec3 p = o.position();
         float rot = o.rotation();
-        const Shift& s = shiftOf(o.root());
+        const Shift& s = shiftFor(o);
         if (s.moved) {
             Vec2 q = s.to + Rotate(p.xy() - s.from, s.turn);
             p = {q.x, q.y, p.z};
@@ -282,7 +298,7 @@ void Graphics::Draw(Scene& scene, const DrawPoses& poses, float alpha) {
     for (const SpriteRenderer* sr : following) add(sr);
     // Placed tiles draw their template's sprites at each record's pose, moved as their carrier is.
     auto addPlaced = [&](const Object& carrier, const SpriteRenderer* sr, Vec3 p, float rot, Vec3 scale) {
-        const Shift& s = shiftOf(const_cast<Object&>(carrier).root());
+        const Shift& s = shiftFor(const_cast<Object&>(carrier));
         if (s.moved) {
             Vec2 q = s.to + Rotate(p.xy() - s.from, s.turn);
             p = {q.x, q.y, p.z};

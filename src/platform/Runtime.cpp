@@ -471,6 +471,7 @@ void Runtime::Draw() {
 }
 
 void Runtime::DrawWith(const Object& follower, const Object* leader) { drawPoses_.Follow(follower, leader); }
+void Runtime::DrawBetweenSteps(Object& moved) { drawPoses_.Stepped(moved); }
 
 bool Runtime::ReadFrame(bool window, std::vector<std::uint32_t>& pixels, int& width, int& height) {
     Draw();

@@ -133,6 +133,9 @@ public:
     /// `follower` is placed every frame from `leader`'s pose (from the view's, for none), like a shadow:
     /// it is drawn where its leader is drawn.
     void DrawWith(const Object& follower, const Object* leader);
+    /// `moved` has no body and is moved by code in the physics step (a tile on its path): it is drawn
+    /// between its last two steps' poses, as bodies are, with all it carries.
+    void DrawBetweenSteps(Object& moved);
     /// Draws the current scene and writes it to a PNG; false with a log line on failure.
     bool SaveScreenshot(const std::filesystem::path& file);
     void SetFullscreen(bool on);
