@@ -45,7 +45,8 @@ struct Flight {
 };
 
 // One chunk laid at the origin, with what its objects ask of a flight: moving tiles are walls over
-// all they sweep, and a key's lock and gates are rock until the bird has brought the key to them.
+// all they sweep, a key's lock and gates are rock until the bird has brought the key to them, and a
+// switch is rock once the bird has crossed it.
 class ChunkCourse {
 public:
     ChunkCourse(Scene& scene, std::unique_ptr<Object> chunk, float velocityFactor)
@@ -60,6 +61,7 @@ public:
         start_.velocityFactor = velocityFactor;
         speed_ = 1.46f * velocityFactor;
         world_.walls = MovingTileWalls(chunk_);
+        world_.switches = SwitchesOf(chunk_);
     }
     ~ChunkCourse() {
         chunk_.SetActive(false);
@@ -91,9 +93,13 @@ public:
                 };
                 if (!Leg(at, near(key, 0.3f), cellsNear(key, 0.3f), used)) continue;
                 if (!Leg(at, near(lock, 1.5f), cellsNear(lock, 1.5f), used)) continue;
-                // The gates are still shut for a while: any way that stays up until they open.
+                // The gates are still shut for a while: any way that stays up until they open, and
+                // fills no switch on the way (a wait that burns the way on would be a poor one).
                 const float until = at.flightTime + kGateOpeningSeconds;
-                auto waited = [&, until](const FlightState& f) { return f.flightTime >= until; };
+                const auto switches = at.switches;
+                auto waited = [&, until](const FlightState& f) {
+                    return f.flightTime >= until && (f.switches.empty() || f.switches == switches);
+                };
                 if (!LegUntil(at, waited, atExit, used)) continue;
                 for (Object* o : k->opens) SetColliders(*o, false);
                 s = at;
@@ -308,18 +314,21 @@ TEST(ChunkFlight, AnOpenCorridorIsFlown) {
     EXPECT_TRUE(Fly(lib.game.scene(), std::move(out[0]), 1.0f).ok);
 }
 
-// A corridor of 30 x 12 open cells, entrance and exit in row 6, with objects set into it.
+// A corridor of open cells (30 x 12 unless told), entrance and exit in its middle row, with objects
+// set into it.
 struct Corridor {
     static constexpr int kW = 30, kH = 12;
-    std::vector<std::string> cells = std::vector<std::string>(kW * kH, "-");
+    int w, h;
+    std::vector<std::string> cells;
     std::string tiles;
 
-    Corridor() {
-        Set(0, 6, "entrance");
-        Set(kW - 1, 6, "exit");
+    explicit Corridor(int width = kW, int height = kH)
+        : w(width), h(height), cells(static_cast<std::size_t>(width * height), "-") {
+        Set(0, h / 2, "entrance");
+        Set(w - 1, h / 2, "exit");
     }
     Corridor& Set(int c, int r, const std::string& word) {
-        cells[static_cast<std::size_t>(r * kW + c)] = word;
+        cells[static_cast<std::size_t>(r * w + c)] = word;
         return *this;
     }
     Corridor& Tile(const std::string& record) {
@@ -329,7 +338,7 @@ struct Corridor {
     std::string Xml() const {
         std::string layer;
         for (const std::string& w : cells) layer += w + ",";
-        return "<chunks><level w=\"" + std::to_string(kW) + "\" h=\"" + std::to_string(kH) +
+        return "<chunks><level w=\"" + std::to_string(w) + "\" h=\"" + std::to_string(h) +
                "\" name=\"fixture\"><active>" + layer + "</active><tiles>" + tiles + "</tiles></level></chunks>";
     }
 };
@@ -370,6 +379,28 @@ Corridor FollowingSpan(int lastRow) {
     return k;
 }
 
+// A hall of 48 x 24 cells cut in two by rock down column 16 but for a gap in rows 10 to 13, filled
+// with switches when `switches`; the lock sits up in the left half, out of its range from the right
+// half, and gates shut column 34. With the key in the right half the way goes through the gap three
+// times: to the key, back into the lock's range and on to the opened gates.
+Corridor SwitchGap(bool switches, int keyColumn) {
+    Corridor k(48, 24);
+    k.Set(4, 5, "lock");
+    std::string links = CellText(4, 5);
+    for (int r = 0; r < k.h; ++r) {
+        if (r >= 10 && r <= 13) {
+            if (switches) k.Set(16, r, "switch").Tile("cell=\"" + CellText(16, r) + "\"");
+        } else {
+            k.Set(16, r, "rock_0");
+        }
+        k.Set(34, r, "gate");
+        links += "&gt;" + CellText(34, r);
+    }
+    k.Set(keyColumn, 12, "key");
+    k.Tile("cell=\"" + CellText(keyColumn, 12) + "\" connection=\"" + links + "\"");
+    return k;
+}
+
 struct ObjectCase {
     const char* what;
     std::function<Corridor()> chunk;
@@ -398,7 +429,11 @@ INSTANTIATE_TEST_SUITE_P(
                     ObjectCase{"a squash track across the whole corridor", [] { return SquashTrack(11); }, false},
                     ObjectCase{"a squash track down to the middle", [] { return SquashTrack(5); }, true},
                     ObjectCase{"a following tile's path across the corridor", [] { return FollowingSpan(0); }, false},
-                    ObjectCase{"a following tile's path up to the middle", [] { return FollowingSpan(7); }, true}));
+                    ObjectCase{"a following tile's path up to the middle", [] { return FollowingSpan(7); }, true},
+                    ObjectCase{"an open gap flown through to the key and back", [] { return SwitchGap(false, 26); }, true},
+                    ObjectCase{"a gap of switches flown through once", [] { return SwitchGap(true, 3); }, true},
+                    ObjectCase{"a gap of switches that the way crosses again", [] { return SwitchGap(true, 26); },
+                               false}));
 
 }  // namespace
 }  // namespace soar

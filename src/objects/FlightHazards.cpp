@@ -10,6 +10,7 @@
 #include "objects/FollowingTileController.h"
 #include "objects/KeyController.h"
 #include "objects/SquashBlockController.h"
+#include "objects/SwitchController.h"
 #include "platform/Object.h"
 
 namespace soar {
@@ -19,10 +20,10 @@ namespace {
 // A trembling squash block drifts sideways a little before it slides.
 constexpr float kTrembleReach = 0.06f;
 
-// How far the tile's solid part reaches from its position, on either axis; 0 when nothing of it is solid.
-float SolidReach(const Object& o) {
+// How far the tile's solid part reaches from its position, on either axis; 0 when nothing of it is
+// solid. `crashes`: its triggers count too.
+float SolidReach(const Object& o, bool crashes) {
     float reach = 0;
-    const bool crashes = FlightRules::IsCrashTrigger(o.tag);
     for (const auto& c : o.colliders()) {
         if (!c->enabled() || (c->isTrigger && !crashes)) continue;
         float r = 0;
@@ -55,7 +56,7 @@ std::vector<FlightWorld::Box> MovingTileWalls(const Object& chunk) {
         const bool following = o->GetBehaviour<FollowingTileController>() != nullptr;
         // A tile whose route does not move it stays where its collider already is.
         if (!squash && !following && t->path->speed == 0) continue;
-        const float reach = SolidReach(*o);
+        const float reach = SolidReach(*o, FlightRules::IsCrashTrigger(o->tag));
         if (reach <= 0) continue;
         // A squash block slams along the first stretch of its route only.
         std::vector<Vec2> route = t->path->points;
@@ -70,6 +71,23 @@ std::vector<FlightWorld::Box> MovingTileWalls(const Object& chunk) {
         walls.push_back({b.min + shift - Vec2{grow, grow}, b.max + shift + Vec2{grow, grow}});
     }
     return walls;
+}
+
+std::vector<FlightWorld::Switch> SwitchesOf(const Object& chunk) {
+    std::vector<FlightWorld::Switch> switches;
+    const TileMap* map = LevelController::ActiveMap(chunk);
+    if (!map) return switches;
+    for (const Handle<Tile>& h : map->records) {
+        const Tile* t = h.get();
+        const Object* o = t ? t->tileObject.get() : nullptr;
+        const SwitchController* sw = o ? o->GetBehaviour<SwitchController>() : nullptr;
+        if (!sw) continue;
+        // Once filled the whole trigger crashes the bird, as any crash trigger does.
+        const float reach = SolidReach(*o, true);
+        const Vec2 at = o->position().xy();
+        switches.push_back({at, sw->range, {at - Vec2{reach, reach}, at + Vec2{reach, reach}}});
+    }
+    return switches;
 }
 
 std::vector<KeyLink> KeysOf(const Object& chunk) {

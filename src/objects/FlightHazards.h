@@ -1,6 +1,6 @@
 #pragma once
 // What the look-ahead must know of the level objects beyond their colliders: the stretches moving
-// tiles sweep, and which key opens which gates. The bot reads them off the chunks it flies through;
+// tiles sweep, which key opens which gates, and the switches that turn to rock once crossed. The bot reads them off the chunks it flies through;
 // the chunk check reads them off a chunk laid out on its own.
 #include <vector>
 
@@ -23,6 +23,10 @@ struct KeyLink {
     std::vector<Object*> opens;
 };
 std::vector<KeyLink> KeysOf(const Object& chunk);
+
+/// The switches of a placed chunk, each with the range its controller fills at and the box of its
+/// trigger (the part that crashes the bird once it is filled).
+std::vector<FlightWorld::Switch> SwitchesOf(const Object& chunk);
 
 /// Seconds from the bird bringing the key within its lock's range to the gates' colliders going off,
 /// at most: the key's flight onto the lock and its vanishing frames, with room to spare.

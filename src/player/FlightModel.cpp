@@ -58,6 +58,21 @@ bool FlightModel::Step(FlightState& s, Steer input, const FlightWorld* world) {
     s.flightTime += step;
     if (!world) return true;
     if (world->Blocked(s.position)) return false;
+    if (!world->switches.empty()) {
+        using Switch = FlightState::SwitchState;
+        s.switches.resize(world->switches.size(), Switch::Waiting);
+        for (std::size_t i = 0; i < world->switches.size(); ++i) {
+            const FlightWorld::Switch& w = world->switches[i];
+            Switch& state = s.switches[i];
+            if (state == Switch::Filled) {
+                if (w.box.Contains(s.position, world->radius())) return false;
+            } else if ((s.position - w.position).Length() < w.range) {
+                state = Switch::Crossed;
+            } else if (state == Switch::Crossed) {
+                state = Switch::Filled;
+            }
+        }
+    }
     std::set<const Collider2D*> now;
     for (const Collider2D* c : world->Triggers(before)) {
         now.insert(c);

@@ -1,6 +1,7 @@
 #pragma once
 // The bird's flight rules as a pure step, for looking ahead: the autopilot and the chunk checker
 // search input sequences with it, then fly them with the real player.
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
@@ -29,6 +30,9 @@ struct FlightState {
     Vec2 velocity;
     /// Triggers overlapped after the last step, so that only entering one acts.
     std::set<const Collider2D*> inside;
+    /// How far the flight has come with each of its world's switches, index for index.
+    enum class SwitchState : std::uint8_t { Waiting, Crossed, Filled };
+    std::vector<SwitchState> switches;
 };
 
 /// What the flight can touch: solid colliders and the tags of triggers at a point.
@@ -49,6 +53,16 @@ public:
     /// Where moving tiles may be: the whole stretch each one sweeps, since the look-ahead cannot know
     /// where along it the tile will be.
     std::vector<Box> walls;
+    /// A switch the bird may fly through once: crossed when the bird comes within `range` of its
+    /// centre, and from the step the bird is out of range again its box is rock.
+    struct Switch {
+        Vec2 position;
+        float range = 0;
+        Box box;
+    };
+    /// Switches whose crossing the look-ahead follows (in a live level the filled ones are already
+    /// crash triggers in the physics).
+    std::vector<Switch> switches;
     /// The world's gravity, units per second squared.
     Vec2 gravity() const;
     std::vector<const Collider2D*> Triggers(Vec2 p) const;
