@@ -19,6 +19,7 @@
 #include "core/Launch.h"
 #include "core/Recording.h"
 #include "level/LevelController.h"
+#include "objects/FlightHazards.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "screens/EndingController.h"
@@ -63,6 +64,8 @@ struct Flown {
     bool ended = false;
     int score = -1;
     std::vector<std::string> trace;
+    /// Locks that a key opened on the way (each with its gates).
+    int locksOpened = 0;
 };
 
 // The bot flies a run at the pattern's frame times until its end panel comes.
@@ -84,18 +87,25 @@ Flown FlyWindowed(const std::filesystem::path& data, const std::filesystem::path
         Launch::instance.trace = &trace;
         runtime.LoadScene("Level");
         runtime.ApplySceneChange();
+        std::set<const Object*> opened;
         std::mt19937 mix(5);
         std::uniform_int_distribution<std::size_t> pick(0, pattern.frames.size() - 1);
         for (long f = 0; f < 144L * 60 * 4; ++f) {
             const std::size_t i = pattern.mixed ? pick(mix) : static_cast<std::size_t>(f) % pattern.frames.size();
             runtime.Frame(pattern.frames[i]);
             LevelController* level = LevelController::instance;
+            if (level)
+                for (Object* chunk : level->chunks)
+                    if (chunk && chunk->activeInHierarchy())
+                        for (const KeyLink& k : KeysOf(*chunk))
+                            if (k.lock && !k.lock->activeSelf()) opened.insert(k.lock);
             if (level && level->endingController && level->endingController->shown) {
                 flown.ended = true;
                 flown.score = GameController::instance->doveCollectedInLevel;
                 break;
             }
         }
+        flown.locksOpened = static_cast<int>(opened.size());
         Launch::instance.trace = nullptr;
     }
     Launch::instance = Launch{};
@@ -121,6 +131,7 @@ TEST_P(WindowedRun, ReplaysAtSixtyFramesLineForLine) {
     int metObjects = 0;
     for (const std::string& c : met) metObjects += objectChunks.count(c) ? 1 : 0;
     ASSERT_GE(metObjects, 2) << "the run met too few object chunks to tell";
+    EXPECT_GE(run.locksOpened, 1) << "no key opened its lock and gates on the way";
 
     const auto recording = dir.path() / "prefs" / "best-run.rec";
     ASSERT_TRUE(std::filesystem::exists(recording)) << "no best run was kept";

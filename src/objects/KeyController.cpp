@@ -162,7 +162,7 @@ void KeyController::OpenGates() {
 }
 
 long KeyController::DueStep(float seconds) const {
-    // A hair under a whole step still counts as one: 0.1 s is five steps of 0.02 s, not six.
+    // Float noise over a whole count is not one step more: 0.1 s is five steps of 0.02 s, not six.
     const double steps = std::ceil(static_cast<double>(seconds) / Time::fixedDeltaTime - 1e-3);
     return stepsRun_ + std::max(0L, static_cast<long>(steps));
 }
