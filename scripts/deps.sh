@@ -12,7 +12,7 @@ PACKAGES=(
 )
 for flag in "$@"; do
   case "$flag" in
-    --test) PACKAGES+=(xvfb xauth x11-utils python3 postgresql util-linux) ;;
+    --test) PACKAGES+=(xvfb xauth x11-utils x11-apps python3 postgresql util-linux) ;;
     # what scripts/package.sh needs to build the .deb and its test to check it
     --package) PACKAGES+=(python3 dpkg-dev file gzip desktop-file-utils groff man-db) ;;
     --lintian) PACKAGES+=(lintian) ;;

@@ -375,19 +375,25 @@ void Graphics::Draw(Scene& scene, const DrawPoses& poses, float alpha) {
         }
     }
 
-    // The window around the view shows the scene's own sky, never black bars.
-    SDL_SetRenderTarget(r, nullptr);
-    SDL_SetRenderDrawColor(r, ToByte(bg.r), ToByte(bg.g), ToByte(bg.b), 255);
-    SDL_RenderClear(r);
+    margin_ = bg;
+    Compose(nullptr);
+    if (!headless_) SDL_RenderPresent(r);
+}
+
+void Graphics::Compose(void* into) {
+    SDL_Renderer* r = Ren(renderer_);
     if (sharp_) {
         SDL_SetRenderTarget(r, Tex(sharp_));
         SDL_RenderCopy(r, Tex(target_), nullptr, nullptr);
-        SDL_SetRenderTarget(r, nullptr);
     }
+    // The window around the view shows the scene's own sky, never black bars.
+    SDL_SetRenderTarget(r, Tex(into));
+    SDL_SetRenderDrawColor(r, ToByte(margin_.r), ToByte(margin_.g), ToByte(margin_.b), 255);
+    SDL_RenderClear(r);
     SDL_FRect out{static_cast<float>(offsetX_), static_cast<float>(offsetY_), viewW_ * drawnScale_,
                   viewH_ * drawnScale_};
     SDL_RenderCopyF(r, Tex(sharp_ ? sharp_ : target_), nullptr, &out);
-    if (!headless_) SDL_RenderPresent(r);
+    SDL_SetRenderTarget(r, nullptr);
 }
 
 bool Graphics::ReadWindow(std::vector<std::uint32_t>& pixels, int& width, int& height) {
@@ -415,20 +421,26 @@ bool Graphics::SavePng(const std::filesystem::path& file, std::string& error) {
         return false;
     }
     SDL_Renderer* r = Ren(renderer_);
-    std::vector<std::uint32_t> view(static_cast<std::size_t>(viewW_) * viewH_);
-    SDL_SetRenderTarget(r, Tex(target_));
-    int rc = SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ABGR8888, view.data(), viewW_ * 4);
+    // Composed afresh off screen, as the window was: a presented window's own pixels are not there to read
+    // any more.
+    const int W = windowW_, H = windowH_;
+    SDL_Texture* window =
+        SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, W, H);
+    if (!window) {
+        error = std::string("no room to compose the frame (") + SDL_GetError() + ")";
+        return false;
+    }
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(W) * H);
+    Compose(window);
+    SDL_SetRenderTarget(r, window);
+    int rc = SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ABGR8888, out.data(), W * 4);
     SDL_SetRenderTarget(r, nullptr);
+    SDL_DestroyTexture(window);
     if (rc != 0) {
         error = std::string("the frame cannot be read (") + SDL_GetError() + ")";
         return false;
     }
-    int W = viewW_ * scale_, H = viewH_ * scale_;
-    std::vector<std::uint32_t> out(static_cast<std::size_t>(W) * H);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x)
-            out[static_cast<std::size_t>(y) * W + x] =
-                view[static_cast<std::size_t>(y / scale_) * viewW_ + x / scale_] | 0xff000000u;
+    for (std::uint32_t& p : out) p |= 0xff000000u;
     if (!file.parent_path().empty()) {
         std::error_code ec;
         std::filesystem::create_directories(file.parent_path(), ec);

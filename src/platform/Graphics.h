@@ -36,7 +36,7 @@ public:
     bool ReadWindow(std::vector<std::uint32_t>& pixels, int& width, int& height);
     /// The last drawn view at one pixel per view pixel, top row first, as RGBA bytes.
     bool ReadView(std::vector<std::uint32_t>& pixels);
-    /// The last drawn view, scaled by the window's integer factor, as a PNG.
+    /// What the window shows of the last drawn view (its size, its margin), as a PNG.
     bool SavePng(const std::filesystem::path& file, std::string& error);
     void SetFullscreen(bool on);
     bool fullscreen() const { return fullscreen_; }
@@ -63,6 +63,8 @@ public:
 
 private:
     void Layout(int windowW, int windowH);
+    /// The window's picture from the drawn view: onto `into` (a target texture), or the window for null.
+    void Compose(void* into);
     Vec2 ToScreen(float outputX, float outputY) const;
     void OpenControllers();
 
@@ -78,8 +80,10 @@ private:
     int windowedW_ = 0, windowedH_ = 0;
     int windowW_ = 0, windowH_ = 0;
     int viewW_ = 0, viewH_ = kViewHeight;
-    // Whole window pixels per view pixel in screenshots; the window's own factor may be fractional.
+    // Whole window pixels per view pixel; the drawn factor may be fractional.
     int scale_ = 1;
+    // The last drawn scene's sky, around the view.
+    Color margin_;
     float drawnScale_ = 1;
     bool fill_ = false;
     // The view at a whole-number scale, for the smooth step of the filling scale.

@@ -52,6 +52,17 @@ void BirdStore::Start() {
     UpdateSelectedBird(false);
     if (game.getPlatform() == "web" && quenlixButton.object) quenlixButton.object->SetActive(false);
     PlaceIcons();
+
+    focus_.buttons = {&exit, &select};
+    if (quenlixButton.object) focus_.buttons.push_back(&quenlixButton);
+    focus_.focused = 1;
+    focus_.z = -8;
+    focus_.Build(scene);
+}
+
+void BirdStore::Leave() {
+    if (transition) transition->Fade(TransitionController::State::FadeIn);
+    goingBack = true;
 }
 
 void BirdStore::Update() {
@@ -67,23 +78,33 @@ void BirdStore::Update() {
 
     const Input& in = Runtime::Get().input();
     if (!goingBack) {
-        // The arrows (or the pad's d-pad) browse, Enter or the pad's A buys or selects.
+        // Left and right are the drawn arrows' keys: they leaf through the birds wherever the focus is.
+        // Up and down move the focus; Enter or the pad's A presses the focused button.
+        if (in.GetKeyDown(Key::Up)) focus_.Move({0, 1});
+        if (in.GetKeyDown(Key::Down)) focus_.Move({0, -1});
+        const Button* focused = focus_.focused >= 0 && focus_.focused < static_cast<int>(focus_.buttons.size())
+                                    ? focus_.buttons[static_cast<std::size_t>(focus_.focused)]
+                                    : nullptr;
+        const bool press = in.GetKeyDown(Key::Enter) || in.GetKeyDown(Key::Space);
         if (in.GetKeyDown(Key::Left)) {
             --birdSelectedIndex;
             UpdateSelectedBird(true);
         } else if (in.GetKeyDown(Key::Right)) {
             ++birdSelectedIndex;
             UpdateSelectedBird(true);
-        } else if ((in.GetKeyDown(Key::Enter) || in.GetKeyDown(Key::Space)) && select.object &&
-                   select.object->activeSelf()) {
+        } else if (press && focused == &select && select.object && select.object->activeSelf()) {
             UnlockBird(game.birdNames[static_cast<std::size_t>(birdSelectedIndex)]);
+        } else if (press && focused == &exit) {
+            Leave();
+            PlayClip(selectSfx);
+        } else if (press && focused == &quenlixButton && quenlixButton.object && quenlixButton.object->activeSelf()) {
+            GameServices::OpenMoreQuenlix();
         }
     }
-    if (in.GetKeyDown(Key::Back)) {
-        if (transition) transition->Fade(TransitionController::State::FadeIn);
-        goingBack = true;
-    }
+    if (in.GetKeyDown(Key::Back)) Leave();
     PlaceIcons();
+    // The select button comes and goes with the bird on show; the mark follows it.
+    focus_.Place();
 }
 
 void BirdStore::PlayClip(const AudioClip* clip) {
@@ -150,8 +171,7 @@ void BirdStore::UpdateButtons() {
             birdSelectedIndex += b == &left ? -1 : 1;
             UpdateSelectedBird(true);
         } else {
-            if (transition) transition->Fade(TransitionController::State::FadeIn);
-            goingBack = true;
+            Leave();
             PlayClip(selectSfx);
         }
     }

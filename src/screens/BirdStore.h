@@ -59,11 +59,16 @@ public:
     void UnlockBird(const std::string& birdToUnlock);
     /// Whether the select button is up and shows the buy look.
     bool showsBuy() const;
+    /// The keyboard and gamepad focus over exit and select; left and right leaf through the birds.
+    ButtonFocus& focus() { return focus_; }
 
 private:
     void UpdateButtons();
     void PlayClip(const AudioClip* clip);
     void PlaceIcons();
+    void Leave();
+
+    ButtonFocus focus_;
 };
 
 /// The "BirdStore" scene.

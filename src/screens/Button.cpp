@@ -1,5 +1,7 @@
 #include "screens/Button.h"
 
+#include <cmath>
+
 #include "core/GameController.h"
 #include "platform/Runtime.h"
 
@@ -20,6 +22,15 @@ bool Button::IsUnderPointer() const {
     for (auto& c : object->colliders())
         if (c->OverlapPoint(p)) return true;
     return false;
+}
+
+Vec2 Button::DrawnCentre() const {
+    if (!object) return {};
+    const SpriteRenderer* r = object->renderer();
+    if (!r || !r->sprite) return object->position().xy();
+    Vec2 lo, hi;
+    r->Bounds(lo, hi);
+    return (lo + hi) * 0.5f;
 }
 
 void Button::Show(int i) const {
@@ -57,11 +68,50 @@ int ButtonFocus::Update() {
     int n = static_cast<int>(buttons.size());
     if (n == 0) return -1;
     if (focused < 0 || focused >= n) focused = 0;
-    if (in.GetKeyDown(Key::Left) || in.GetKeyDown(Key::Up)) focused = (focused + n - 1) % n;
-    if (in.GetKeyDown(Key::Right) || in.GetKeyDown(Key::Down)) focused = (focused + 1) % n;
+    if (in.GetKeyDown(Key::Left)) Move({-1, 0});
+    if (in.GetKeyDown(Key::Right)) Move({1, 0});
+    if (in.GetKeyDown(Key::Up)) Move({0, 1});
+    if (in.GetKeyDown(Key::Down)) Move({0, -1});
     Place();
     if (in.GetKeyDown(Key::Enter) || in.GetKeyDown(Key::Space)) return focused;
     return -1;
+}
+
+void ButtonFocus::Move(Vec2 direction) {
+    const int n = static_cast<int>(buttons.size());
+    if (focused < 0 || focused >= n) {
+        focused = n > 0 ? 0 : -1;
+        return;
+    }
+    // Middles a pixel (0.01) or half a pixel apart stand on one line.
+    constexpr float kLine = 0.0125f;
+    // Straying across costs more than going further: the next button in a row beats one a row off.
+    constexpr float kAcrossWeight = 2;
+    const Vec2 from = buttons[focused]->DrawnCentre();
+    struct Best {
+        int index = -1;
+        float score = 0;
+        void Offer(int i, float s) {
+            if (index < 0 || s < score) index = i, score = s;
+        }
+    } inCone, ahead, wrap;
+    for (int i = 0; i < n; ++i) {
+        const Button* b = buttons[i];
+        if (i == focused || !b || !b->object || b->object->destroyed() || !b->object->activeInHierarchy()) continue;
+        const Vec2 d = b->DrawnCentre() - from;
+        const float along = d.x * direction.x + d.y * direction.y;
+        const float across = std::abs(d.x * direction.y - d.y * direction.x);
+        const float score = along + kAcrossWeight * across;
+        if (along > kLine && across <= along) inCone.Offer(i, score);
+        if (along > kLine && across <= kAcrossWeight * along) ahead.Offer(i, score);
+        // Round to the far end of the same row or column first.
+        if (along < -kLine) wrap.Offer(i, kAcrossWeight * across + along);
+    }
+    for (const Best& b : {inCone, ahead, wrap})
+        if (b.index >= 0) {
+            focused = b.index;
+            return;
+        }
 }
 
 void ButtonFocus::Place() {

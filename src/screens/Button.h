@@ -32,6 +32,8 @@ public:
     static Vec2 PointerWorld();
     /// Whether the pointer lies inside the button's collider (an inactive button is never hit).
     bool IsUnderPointer() const;
+    /// The middle of what the button draws, in world units (its position when it draws nothing).
+    Vec2 DrawnCentre() const;
     /// Shows `frames[i]` when the button has that frame.
     void Show(int i) const;
     /// One frame of pointer handling: the pressed frame while the pointer is held or released over the
@@ -41,8 +43,9 @@ public:
     static void PlayClick(AudioSource* audio);
 };
 
-/// Keyboard and gamepad focus over a row (or column) of buttons: the arrows or the d-pad move it,
-/// Enter or the pad's A acts on the focused one. The mark is four corner brackets around it.
+/// Keyboard and gamepad focus over a screen's buttons: the arrows or the d-pad move it to the button
+/// drawn in that direction, Enter or the pad's A acts on the focused one. The mark is four corner
+/// brackets around it.
 class ButtonFocus {
 public:
     std::vector<Button*> buttons;
@@ -52,8 +55,12 @@ public:
 
     /// Makes the mark's four corners as objects of `scene`.
     void Build(Scene& scene);
-    /// Arrow keys move the focus (wrapping); returns the index acted on with Enter or Space, else -1.
+    /// Arrow keys move the focus (Move); returns the index acted on with Enter or Space, else -1.
     int Update();
+    /// To the nearest shown button drawn that way from the focused one: first among those more that
+    /// way than across it, then among those at least half as far that way as across; with none, round
+    /// to the far side; with none there either, the focus stays.
+    void Move(Vec2 direction);
     /// Puts the mark around the focused button (hidden when there is none).
     void Place();
     /// Removes the mark.

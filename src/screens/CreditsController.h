@@ -36,6 +36,7 @@ public:
 
     /// The keyboard and gamepad focus over link, music, sound and exit.
     const ButtonFocus& focus() const { return focus_; }
+    ButtonFocus& focus() { return focus_; }
 
     /// The screen with its art, for the scene table.
     static void BuildScene(Scene& scene);

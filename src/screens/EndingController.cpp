@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/GameController.h"
+#include "core/Launch.h"
 #include "core/NumberLabel.h"
 #include "core/RunArchive.h"
 #include "core/TextLabel.h"
@@ -86,13 +87,17 @@ void EndingController::ShowEnding() {
     GameController* game = Game();
     Preferences& prefs = Runtime::Get().preferences();
     const int n = game ? game->doveCollectedInLevel : 0;
+    // A replay shows a run that was scored when it was flown: its panel claims nothing and keeps nothing.
+    const bool replay = Launch::instance.replay != nullptr;
 
-    AdsManager::EndOfGame();
+    if (!replay) AdsManager::EndOfGame();
     object().SetActive(true);
 
-    int crashes = prefs.GetInt(GameController::Keys::crashCount, 0) + 1;
-    prefs.SetInt(GameController::Keys::crashCount, crashes);
-    prefs.Save();
+    int crashes = prefs.GetInt(GameController::Keys::crashCount, 0);
+    if (!replay) {
+        prefs.SetInt(GameController::Keys::crashCount, ++crashes);
+        prefs.Save();
+    }
 
     overlayAlpha = 0;
     if (overlay) {
@@ -112,8 +117,8 @@ void EndingController::ShowEnding() {
     // A daily flight keeps a best of its own for its day; a normal run's best is left alone by it.
     const std::string daily = game ? game->dailyFlightDate : std::string();
     const int dailyBest = daily.empty() ? 0 : game->GetDailyBestScore(daily);
-    const bool keepRun = daily.empty() ? game && game->GetBestScore() < n : dailyBest < n;
-    const bool newBest = daily.empty() ? keepRun : std::max(dailyBest, 0) < n;
+    const bool keepRun = !replay && (daily.empty() ? game && game->GetBestScore() < n : dailyBest < n);
+    const bool newBest = !replay && (daily.empty() ? keepRun : std::max(dailyBest, 0) < n);
     if (game && keepRun) {
         if (daily.empty()) game->SetBestScore(n);
         else game->SetDailyBestScore(daily, n);
@@ -135,11 +140,17 @@ void EndingController::ShowEnding() {
         audio->clip = appearingSfx;
     }
 
-    if (game) game->AddDovesCollected(n);
+    if (game && !replay) game->AddDovesCollected(n);
     const int total = game ? game->GetTotalDovesCollected() : n;
     if (totalDoveCount) totalDoveCount->SetNumber(total);
-    GameServices::SubmitScore(kLeaderboard, n);
+    if (!replay) GameServices::SubmitScore(kLeaderboard, n);
     if (bestScore) bestScore->SetNumber(!game ? n : daily.empty() ? game->GetBestScore() : std::max(n, dailyBest));
+    // The replay's own save folder holds no best and no total of the player's: the box names the replay.
+    SetShown(totalLabel, !replay);
+    if (totalDoveCount) SetShown(&totalDoveCount->object(), !replay);
+    if (bestScore) SetShown(&bestScore->object(), !replay);
+    if (TextLabel* caption = bestLabel ? bestLabel->GetBehaviour<TextLabel>() : nullptr)
+        caption->SetText(replay ? kReplayCaption : "BEST");
     if (dailyCaption) dailyCaption->object().SetActive(!daily.empty());
     if (dailyCaption && !daily.empty()) dailyCaption->SetText("DAILY FLIGHT\n" + daily);
     object().setPosition(CameraPosition() + offset);
@@ -172,7 +183,7 @@ void EndingController::ShowEnding() {
     if (!store) SetShown(shopButton, false);
 
     SetShown(notificationBubble, false);
-    if (game && store) {
+    if (game && store && !replay) {
         for (std::size_t i = 1; i < game->birdNames.size(); ++i) {
             if (!game->IsBirdUnlocked(game->birdNames[i]) && total >= game->birdThresholds[i]) {
                 SetShown(notificationBubble, true);
@@ -181,11 +192,13 @@ void EndingController::ShowEnding() {
         }
     }
 
-    if (total > 99) GameServices::ReportAchievement("achievement_bird_collector_100");
-    if (total > 999) GameServices::ReportAchievement("achievement_bird_collector_1000");
-    if (n > 19) GameServices::ReportAchievement("achievement_i_dove_it_20");
-    if (n > 99) GameServices::ReportAchievement("achievement_i_dove_it_100");
-    if (crashes == 100) GameServices::ReportAchievement("achievement_crash_test");
+    if (!replay) {
+        if (total > 99) GameServices::ReportAchievement("achievement_bird_collector_100");
+        if (total > 999) GameServices::ReportAchievement("achievement_bird_collector_1000");
+        if (n > 19) GameServices::ReportAchievement("achievement_i_dove_it_20");
+        if (n > 99) GameServices::ReportAchievement("achievement_i_dove_it_100");
+        if (crashes == 100) GameServices::ReportAchievement("achievement_crash_test");
+    }
 
     focus.buttons.clear();
     for (Button* b : {&playButton, &largePlayButton, &leaderboardButton, &shopButton, &shareButton, &twitterButton,
@@ -486,7 +499,7 @@ EndingController& EndingController::Create(Scene& scene, LevelController& level)
 
     const float z = -0.1f;
     e.scoreTitle = &Caption(panel, "ScoreCaption", "SCORE", {0, 0.64f, z}, A::Center).object();
-    Caption(panel, "TotalCaption", "TOTAL", {0.31f, 0.29f, z}, A::Left);
+    e.totalLabel = &Caption(panel, "TotalCaption", "TOTAL", {0.31f, 0.29f, z}, A::Left).object();
     e.bestLabel = &Caption(panel, "BestCaption", "BEST", {0.97f, 0.25f, z}, A::Left).object();
     e.dailyCaption = &Caption(panel, "DailyCaption", "", {1.45f, -0.02f, z}, A::Center);
     e.dailyCaption->object().SetActive(false);

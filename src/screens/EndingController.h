@@ -25,6 +25,8 @@ public:
     NumberLabelComponent* totalDoveCount = nullptr;
     Object* bestNewScore = nullptr;
     Object* bestLabel = nullptr;
+    /// The "TOTAL" caption beside the dove total.
+    Object* totalLabel = nullptr;
     /// The online table of the web layout, opened by the leaderboard button there; none elsewhere.
     HighScoreTable* highScore = nullptr;
     /// The panel's "SCORE" caption, hidden while the online table is up.
@@ -57,6 +59,8 @@ public:
     float overlayAlpha = 0;
 
     static constexpr const char* kLeaderboard = "leaderboard_soarloop_leaderboard";
+    /// Stands in the best box of a replay's panel, in place of "BEST".
+    static constexpr const char* kReplayCaption = "REPLAY";
 
     void Update() override;
     void OnDestroy() override;

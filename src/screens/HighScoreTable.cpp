@@ -78,7 +78,7 @@ void HighScoreTable::ShowHighScore() {
     // The mark stands in front of the rows wherever the table has been put.
     if (table) focus.z = table->position().z + kFocusDepth;
     if (!focus.built()) focus.Build(*object().scene());
-    focusRow = focusColumn = 0;
+    focus.buttons.clear();
     openingInput_ = true;
 }
 
@@ -186,8 +186,10 @@ void HighScoreTable::Act(Button* b) {
         const int best = game.GetBestScore();
         if (prefs.GetInt(GameController::Keys::lastScoreSubmitted, 0) >= best) statusLine_ = kAlreadySentText;
         if (HighScore::instance) HighScore::instance->Submit(playerName, best, 0);
+        // The entry goes whole: a caption asking for a name over nothing would ask again.
         for (Object* o : {submitButton.object, inputFrame, namePrompt, keyboard})
             if (o) o->SetActive(false);
+        for (Object* o : entryNotes_) o->SetActive(false);
         submitted = true;
         prefs.SetString(GameController::Keys::highscorePlayerName, playerName);
         prefs.Save();
@@ -234,51 +236,40 @@ void HighScoreTable::UpdateButtons() {
     }
 }
 
-std::vector<std::vector<Button*>> HighScoreTable::FocusRows() {
-    std::vector<std::vector<Button*>> rows;
+std::vector<Button*> HighScoreTable::FocusTargets() {
+    std::vector<Button*> targets;
     promptFocus_ = Button(inputFrame, {});
     const bool entryUp = namePrompt && namePrompt->activeInHierarchy();
-    if (entryUp && !isFieldActive && playerName.empty()) rows.push_back({&promptFocus_});
-    if (keyboard && keyboard->activeInHierarchy()) {
-        for (std::size_t i = 0; i < keys.size(); i += kKeysPerRow) {
-            std::vector<Button*> row;
-            for (std::size_t j = i; j < std::min(keys.size(), i + kKeysPerRow); ++j) row.push_back(&keys[j]);
-            rows.push_back(row);
-        }
-    }
-    std::vector<Button*> last;
-    if (submitButton.object && submitButton.object->activeInHierarchy()) last.push_back(&submitButton);
-    last.push_back(&previousButton);
-    last.push_back(&nextButton);
-    last.push_back(&goBackButton);
-    rows.push_back(last);
-    return rows;
+    if (entryUp && !isFieldActive && playerName.empty()) targets.push_back(&promptFocus_);
+    if (keyboard && keyboard->activeInHierarchy())
+        for (Button& k : keys) targets.push_back(&k);
+    for (Button* b : {&submitButton, &previousButton, &nextButton, &goBackButton})
+        if (b->object && b->object->activeInHierarchy()) targets.push_back(b);
+    return targets;
 }
 
 void HighScoreTable::UpdateFocus() {
     if (!focus.built() || !shown()) return;
     const Input& in = Runtime::Get().input();
-    auto rows = FocusRows();
+    // The focus stays on its button while others come and go; when its own goes, the first takes it.
+    const Button* was = focus.focused >= 0 && focus.focused < static_cast<int>(focus.buttons.size())
+                            ? focus.buttons[static_cast<std::size_t>(focus.focused)]
+                            : nullptr;
+    focus.buttons = FocusTargets();
+    auto at = std::find(focus.buttons.begin(), focus.buttons.end(), was);
+    focus.focused = at == focus.buttons.end() ? 0 : static_cast<int>(at - focus.buttons.begin());
     // Letters typed on a keyboard also arrive as key presses (A and D steer, Space acts): a frame
     // that brought text is typing, not moving the focus.
     const bool typing = !in.textTyped().empty();
-    focusRow = std::clamp(focusRow, 0, static_cast<int>(rows.size()) - 1);
     if (!typing) {
-        const int n = static_cast<int>(rows.size());
-        if (in.GetKeyDown(Key::Up)) focusRow = (focusRow + n - 1) % n;
-        if (in.GetKeyDown(Key::Down)) focusRow = (focusRow + 1) % n;
+        if (in.GetKeyDown(Key::Left)) focus.Move({-1, 0});
+        if (in.GetKeyDown(Key::Right)) focus.Move({1, 0});
+        if (in.GetKeyDown(Key::Up)) focus.Move({0, 1});
+        if (in.GetKeyDown(Key::Down)) focus.Move({0, -1});
     }
-    const int width = static_cast<int>(rows[static_cast<std::size_t>(focusRow)].size());
-    focusColumn = std::clamp(focusColumn, 0, width - 1);
-    if (!typing) {
-        if (in.GetKeyDown(Key::Left)) focusColumn = (focusColumn + width - 1) % width;
-        if (in.GetKeyDown(Key::Right)) focusColumn = (focusColumn + 1) % width;
-    }
-    Button* b = rows[static_cast<std::size_t>(focusRow)][static_cast<std::size_t>(focusColumn)];
-    focus.buttons = {b};
-    focus.focused = 0;
+    Button* b = focus.buttons.empty() ? nullptr : focus.buttons[static_cast<std::size_t>(focus.focused)];
     focus.Place();
-    if (!typing && (in.GetKeyDown(Key::Enter) || in.GetKeyDown(Key::Space))) {
+    if (b && !typing && (in.GetKeyDown(Key::Enter) || in.GetKeyDown(Key::Space))) {
         Act(b);
         Button::PlayClick(audio);
     }
@@ -345,7 +336,8 @@ HighScoreTable& HighScoreTable::Create(Scene& scene) {
     t.bestScore = &best.AddBehaviour<NumberLabelComponent>();
     t.bestScore->alignment = TextLabel::Alignment::Left;
 
-    Label(root, "NameCaption", {column, 0.8f, z}, kLight, TextLabel::Alignment::Center, "YOUR NAME");
+    t.entryNotes_.push_back(
+        &Label(root, "NameCaption", {column, 0.8f, z}, kLight, TextLabel::Alignment::Center, "YOUR NAME").object());
     t.inputFrame = &Child(root, "Prompt", "table_name_field", {column, 0.58f, z + 0.1f});
     t.namePrompt = &Child(root, "NamePrompt", "", {column, 0.58f, z});
     t.namePrompt->AddBoxCollider({1.5f, 0.2f});
@@ -362,12 +354,13 @@ HighScoreTable& HighScoreTable::Create(Scene& scene) {
         float y = 0.3f - row * pitch;
         std::string sprites = i < 26 ? std::string("key_") + kLetters[i] : "key_DEL";
         if (i == 26) x += 0.08f;
-        t.keys.push_back(MakeButton(*t.keyboard, "Key", sprites, {x, y, z}));
+        t.keys.push_back(MakeButton(*t.keyboard, ("Key" + sprites.substr(4)).c_str(), sprites, {x, y, z}));
     }
     t.keyboard->SetActive(false);
     t.submitButton = MakeButton(root, "Submit", "table_submit", {column, -0.36f, z});
     t.goBackButton = MakeButton(root, "GoBack", "table_back", {column, pageY, z});
-    Label(root, "Hint", {column, -0.62f, z}, kLight, TextLabel::Alignment::Center, "letters only, up to 12");
+    t.entryNotes_.push_back(
+        &Label(root, "Hint", {column, -0.62f, z}, kLight, TextLabel::Alignment::Center, "letters only, up to 12").object());
 
     t.focus.z = kFocusDepth;
     root.SetActive(false);

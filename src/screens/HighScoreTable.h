@@ -55,10 +55,8 @@ public:
     TextLabel* status = nullptr;
     /// The ranks on show, between the page buttons.
     TextLabel* pageLabel = nullptr;
-    /// Pad and keyboard focus: a row of buttons per line on screen, moved with the arrows.
+    /// Pad and keyboard focus over the buttons on show, moved with the arrows to the one drawn that way.
     ButtonFocus focus;
-    int focusRow = 0;
-    int focusColumn = 0;
     bool submitted = false;
 
     static constexpr const char* kPromptText = "TAP HERE FOR YOUR NAME";
@@ -88,10 +86,13 @@ private:
     void UpdateStatus();
     void Act(Button* b);
     void TypeLetters(std::string_view letters);
-    std::vector<std::vector<Button*>> FocusRows();
+    /// The buttons on show, the first to take the focus first.
+    std::vector<Button*> FocusTargets();
     void Placeholders();
     // The name field as a focus target (opens the entry).
     Button promptFocus_;
+    /// What belongs to the name entry besides the field: its caption and its hint.
+    std::vector<Object*> entryNotes_;
     bool started_ = false;
     bool showPending_ = false;
     /// Set when the table opens: the key or click that opened it is not one of the table's own.

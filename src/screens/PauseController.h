@@ -42,6 +42,7 @@ public:
     bool isFingerOnCog() const;
     /// The keyboard and gamepad focus over exit, restart and play, while the menu is shown.
     const ButtonFocus& focus() const { return focus_; }
+    ButtonFocus& focus() { return focus_; }
 
     /// The cog with its art, the strip and button templates, for the level scene's builder.
     static PauseController& Create(Scene& scene, LevelController& level);

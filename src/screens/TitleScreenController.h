@@ -93,6 +93,7 @@ public:
     static bool ShouldShowUnlockBubble();
     /// The keyboard and gamepad focus over the screen's buttons.
     const ButtonFocus& focus() const { return focus_; }
+    ButtonFocus& focus() { return focus_; }
 
     /// The screen with its art, for the scene table.
     static void BuildScene(Scene& scene);
@@ -106,7 +107,7 @@ private:
     void PressLink();
     void PressCog();
     void PressItem(DropDownItemType type);
-    /// The buttons the focus walks over, in screen order, with what each does.
+    /// The buttons the focus walks over: those shown now.
     void UpdateFocus();
 
     Button play_, store_, link_, cog_, dropdown_;
