@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,81 @@ INSTANTIATE_TEST_SUITE_P(Days, EndScreenDaily,
                                          DailyEndCase{"2026-12-23", 8, 5, false, 8, 8},
                                          DailyEndCase{"2026-12-23", 8, 9, true, 9, 9},
                                          DailyEndCase{"", 8, 60, true, 60, 8}));
+
+// A replay's panel: the score the flight came to, no new-best badge, the best box naming the replay
+// in place of a best that its own save folder does not hold; nothing saved, reported or counted.
+class EndScreenReplay : public testing::TestWithParam<std::string> {};
+
+TEST_P(EndScreenReplay, ClaimsNoBestAndKeepsNothing) {
+    const std::string day = GetParam();
+    GameServices::ResetForTests();
+    Replay replay;
+    struct Flying {
+        explicit Flying(Replay* r) { Launch::instance.replay = r; }
+        ~Flying() { Launch::instance.replay = nullptr; }
+    } flying(&replay);
+    EndingController* ending = nullptr;
+    test::HeadlessGame game(
+        [&](Scene& s) {
+            Preferences& p = Runtime::Get().preferences();
+            p.SetInt("totalDovesCollected", 90);
+            p.SetInt("crashCount", 99);
+            p.Save();
+            GameController::Create(s);
+            AdsManager::Create(s);
+            ending = &EndingController::Create(s, s.CreateObject("Level").AddBehaviour<LevelController>());
+        },
+        true);
+    Frames(game);
+    ASSERT_NE(AdsManager::instance, nullptr);
+    AdsManager::instance->endOfGameCount = 0;
+    // Enough for a new best, the hundredth dove, the twentieth of a run and the hundredth crash.
+    GameController::instance->dailyFlightDate = day;
+    GameController::instance->doveCollectedInLevel = 25;
+    ending->ShowEnding();
+    Frames(game, 60);
+
+    EXPECT_EQ(ending->score->number, 25);
+    EXPECT_TRUE(ending->score->object().activeInHierarchy());
+    EXPECT_FALSE(ending->bestNewScore->activeInHierarchy());
+    ASSERT_NE(ending->bestLabel->GetBehaviour<TextLabel>(), nullptr);
+    EXPECT_EQ(ending->bestLabel->GetBehaviour<TextLabel>()->text, EndingController::kReplayCaption);
+    EXPECT_FALSE(ending->bestScore->object().activeInHierarchy());
+    EXPECT_FALSE(ending->totalDoveCount->object().activeInHierarchy());
+    EXPECT_FALSE(ending->totalLabel->activeInHierarchy());
+    EXPECT_FALSE(ending->notificationBubble->activeInHierarchy());
+    EXPECT_EQ(ending->dailyCaption->object().activeInHierarchy(), !day.empty());
+
+    Preferences reread(game.dir.path() / "prefs.json");
+    ASSERT_TRUE(reread.Load());
+    EXPECT_EQ(reread.GetInt("bestScore", -1), -1);
+    EXPECT_EQ(reread.GetInt("dailyBest2026-12-23", -1), -1);
+    EXPECT_EQ(reread.GetInt("totalDovesCollected", 0), 90);
+    EXPECT_EQ(reread.GetInt("crashCount", 0), 99);
+    EXPECT_TRUE(GameServices::ReportedAchievements().empty());
+    EXPECT_EQ(AdsManager::instance->endOfGameCount, 0);
+    EXPECT_FALSE(std::filesystem::exists(game.dir.path() / "best-run.rec"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, EndScreenReplay, testing::Values(std::string(), std::string("2026-12-23")));
+
+// A played run's panel names its best again, the replay's caption gone.
+TEST(EndScreenBestBox, APlayedRunsPanelSaysBest) {
+    EndingController* ending = nullptr;
+    test::HeadlessGame game(
+        [&](Scene& s) {
+            GameController::Create(s);
+            ending = &EndingController::Create(s, s.CreateObject("Level").AddBehaviour<LevelController>());
+        },
+        true);
+    Frames(game);
+    GameController::instance->doveCollectedInLevel = 3;
+    ending->ShowEnding();
+    EXPECT_EQ(ending->bestLabel->GetBehaviour<TextLabel>()->text, "BEST");
+    EXPECT_TRUE(ending->bestNewScore->activeInHierarchy());
+    EXPECT_TRUE(ending->bestScore->object().activeInHierarchy());
+    EXPECT_TRUE(ending->totalLabel->activeInHierarchy());
+}
 
 // The ad scheduler hears of the end of a run when the panel shows, and of play-again when it is
 // pressed; each decides by its display mode.

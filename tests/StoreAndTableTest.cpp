@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <csignal>
@@ -289,6 +290,41 @@ TEST(NameEntry, ASavedNameOpensTheEntryAtOnceAndPadFocusTypes) {
     // The pad: d-pad right twice, A (Space without text) types the focused key.
     game.Play("0 key tap Right\n3 key tap Right\n6 key tap Space\n");
     EXPECT_EQ(t.playerName, "ROBINC");
+}
+
+// The texts the table shows now, in the order of its objects.
+void ShownTexts(const Object& o, std::vector<std::string>& out) {
+    if (!o.activeInHierarchy()) return;
+    if (const TextLabel* label = o.GetBehaviour<TextLabel>()) out.push_back(label->text);
+    for (auto& c : o.children()) ShownTexts(*c, out);
+}
+bool Shows(const HighScoreTable& t, const std::string& text) {
+    std::vector<std::string> texts;
+    ShownTexts(*t.table, texts);
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+// Once sent, the name entry goes whole, its caption and hint too, and the table opened again keeps it
+// away: nothing asks for a name that has been sent.
+TEST(NameEntry, ASentNameTakesTheWholeEntryAwayForAsLongAsTheScreenLives) {
+    Screens game("HighScoreTable", {{"bestScore", 5}});
+    HighScoreTable& t = game.Find<HighScoreTable>();
+    EXPECT_TRUE(Shows(t, "YOUR NAME"));
+    EXPECT_TRUE(Shows(t, HighScoreTable::kPromptText));
+    game.Play(game.Click(*t.inputFrame) + "4 text \"Robin\"\n");
+    EXPECT_TRUE(Shows(t, "letters only, up to 12"));
+    game.Play(game.Click(*t.submitButton.object));
+    EXPECT_EQ(game.Saved()["HighscorePlayerName"], "ROBIN");
+    for (int again = 0; again < 2; ++again) {
+        for (const char* text : {"YOUR NAME", "letters only, up to 12", "ROBIN", "ROBINl"})
+            EXPECT_FALSE(Shows(t, text)) << text << (again ? ", opened again" : "");
+        EXPECT_FALSE(t.submitButton.object->activeInHierarchy());
+        EXPECT_FALSE(t.inputFrame->activeInHierarchy());
+        EXPECT_FALSE(t.keyboard->activeInHierarchy());
+        t.HideHighScore();
+        t.ShowHighScore();
+        game.Frames(4);
+    }
 }
 
 // Paging and the server ---------------------------------------------------------------------------
