@@ -455,8 +455,8 @@ TEST(EndScreenTable, TheEnterThatOpensTheTableIsNotAlsoPressedOnIt) {
     Frames(game, 60);
     ASSERT_NE(ending->highScore, nullptr);
     HighScoreTable& table = *ending->highScore;
-    // The focus starts on play; above it stands the table's button (no shop: this game has no store).
-    ASSERT_EQ(test::ScriptFromNextFrame(*game.runtime, "0 key tap Up\n4 key tap Enter\n"), 4);
+    // The focus starts on play; left of it is the web bar, and above the bar the table's button.
+    ASSERT_EQ(test::ScriptFromNextFrame(*game.runtime, "0 key tap Left\n4 key tap Up\n8 key tap Enter\n"), 8);
     Frames(game, 10);
     ASSERT_TRUE(table.shown());
     EXPECT_FALSE(table.isFieldActive);

@@ -70,10 +70,10 @@ public:
         EXPECT_TRUE(runtime->resources().LoadSprites(error)) << error;
         RegisterScenes(*runtime);
         const char* first = screen == Screen::Title || screen == Screen::TitleMenu ? "TitleScreen"
-                            : screen == Screen::Credits                           ? "Credits"
-                            : screen == Screen::Store                             ? "BirdStore"
-                            : screen == Screen::Table                             ? "HighScoreTable"
-                                                                                  : "Level";
+                            : screen == Screen::Credits                            ? "Credits"
+                            : screen == Screen::Store                              ? "BirdStore"
+                            : screen == Screen::Table                              ? "HighScoreTable"
+                                                                                   : "Level";
         runtime->LoadScene(first);
         runtime->ApplySceneChange();
         // The opening reveal, and a little more.
@@ -277,9 +277,9 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{Screen::Table, "KeyA", "Right", "KeyB"}, MoveCase{Screen::Table, "KeyI", "Down", "KeyR"},
         MoveCase{Screen::Table, "KeyI", "Right", "KeyA"}, MoveCase{Screen::Table, "KeyW", "Down", "Submit"},
         MoveCase{Screen::Table, "KeyDEL", "Down", "GoBack"}, MoveCase{Screen::Table, "KeyA", "Left", "Previous"},
-        MoveCase{Screen::Table, "Submit", "Down", "GoBack"},
-        MoveCase{Screen::Table, "GoBack", "Up", "Submit"}, MoveCase{Screen::Table, "Previous", "Right", "Next"},
-        MoveCase{Screen::Table, "Next", "Right", "GoBack"}, MoveCase{Screen::Table, "GoBack", "Left", "Next"}));
+        MoveCase{Screen::Table, "Submit", "Down", "GoBack"}, MoveCase{Screen::Table, "GoBack", "Up", "Submit"},
+        MoveCase{Screen::Table, "Previous", "Right", "Next"}, MoveCase{Screen::Table, "Next", "Right", "GoBack"},
+        MoveCase{Screen::Table, "GoBack", "Left", "Next"}));
 
 // Every button, every arrow -----------------------------------------------------------------------------
 
@@ -293,9 +293,9 @@ TEST_P(FocusSweep, EveryArrowFromEveryButtonGoesThatWay) {
     const std::vector<const Button*> shown = screen.Shown();
     ASSERT_GE(shown.size(), 2u) << ScreenName(which);
     // Left and right leaf through the store's birds; only up and down move its focus.
-    const std::vector<std::string> keys =
-        which == Screen::Store ? std::vector<std::string>{"Up", "Down"}
-                               : std::vector<std::string>{"Left", "Right", "Up", "Down"};
+    const std::vector<std::string> keys = which == Screen::Store
+                                              ? std::vector<std::string>{"Up", "Down"}
+                                              : std::vector<std::string>{"Left", "Right", "Up", "Down"};
     for (const Button* from : shown) {
         for (const std::string& key : keys) {
             ASSERT_TRUE(screen.FocusOn(from));
@@ -303,8 +303,8 @@ TEST_P(FocusSweep, EveryArrowFromEveryButtonGoesThatWay) {
             const Button* to = screen.Focused();
             ASSERT_NE(to, nullptr);
             const Vec2 direction = DirectionOf(key);
-            const std::string where = std::string(ScreenName(which)) + ": " + key + " from " + from->object->name +
-                                      " to " + to->object->name;
+            const std::string where =
+                std::string(ScreenName(which)) + ": " + key + " from " + from->object->name + " to " + to->object->name;
             const Way way = Expected(shown, *from, direction);
             EXPECT_TRUE(Goes(way, *from, *to, direction)) << where << ", not " << WayName(way);
         }
@@ -312,8 +312,8 @@ TEST_P(FocusSweep, EveryArrowFromEveryButtonGoesThatWay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, FocusSweep,
-                         testing::Values(Screen::Title, Screen::TitleMenu, Screen::Pause, Screen::End,
-                                         Screen::WebEnd, Screen::Credits, Screen::Store, Screen::Table));
+                         testing::Values(Screen::Title, Screen::TitleMenu, Screen::Pause, Screen::End, Screen::WebEnd,
+                                         Screen::Credits, Screen::Store, Screen::Table));
 
 // The store's left and right are its drawn arrows' keys: they leaf through the birds and leave the focus.
 TEST(StoreFocus, LeftAndRightLeafThroughTheBirdsAndEnterPressesTheFocusedButton) {

@@ -424,8 +424,7 @@ bool Graphics::SavePng(const std::filesystem::path& file, std::string& error) {
     // Composed afresh off screen, as the window was: a presented window's own pixels are not there to read
     // any more.
     const int W = windowW_, H = windowH_;
-    SDL_Texture* window =
-        SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, W, H);
+    SDL_Texture* window = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, W, H);
     if (!window) {
         error = std::string("no room to compose the frame (") + SDL_GetError() + ")";
         return false;

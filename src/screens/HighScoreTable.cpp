@@ -360,7 +360,8 @@ HighScoreTable& HighScoreTable::Create(Scene& scene) {
     t.submitButton = MakeButton(root, "Submit", "table_submit", {column, -0.36f, z});
     t.goBackButton = MakeButton(root, "GoBack", "table_back", {column, pageY, z});
     t.entryNotes_.push_back(
-        &Label(root, "Hint", {column, -0.62f, z}, kLight, TextLabel::Alignment::Center, "letters only, up to 12").object());
+        &Label(root, "Hint", {column, -0.62f, z}, kLight, TextLabel::Alignment::Center, "letters only, up to 12")
+             .object());
 
     t.focus.z = kFocusDepth;
     root.SetActive(false);
