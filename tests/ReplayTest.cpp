@@ -132,6 +132,30 @@ std::string WithField(std::string text, const std::string& key, const std::strin
 }
 long long StepsOf(const std::string& text) { return std::stoll(Field(text, "steps")); }
 
+// The run reports its score to the leaderboard when its panel comes; its replay, flown to the same
+// panel, reports nothing and gains nothing.
+TEST_F(RecordedRun, AReplaysPanelReportsNothing) {
+    auto script = Keep("nudges.txt", kNudges);
+    const auto prefs = dir.path() / "prefs";
+    Ran played = Game(dir, "--headless --scene Level --frames 900 --seed 4 --input " + script.string() + " --prefs " +
+                               prefs.string() + kData);
+    ASSERT_EQ(played.status, 0);
+    auto reports = [](const std::vector<std::string>& lines) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [](const std::string& l) { return l.find("games: score ") != std::string::npos; });
+    };
+    ASSERT_EQ(reports(played.err), 1) << "the played run's panel reports its score";
+    const std::string kept = ReadAll(prefs / "best-run.rec");
+    ASSERT_FALSE(kept.empty());
+    Ran replayed = Game(dir, "replay " + Keep("kept.rec", kept).string() + " --headless" + kData);
+    ASSERT_EQ(replayed.status, 0);
+    ASSERT_FALSE(replayed.out.empty());
+    EXPECT_EQ(replayed.out.back(), "score " + Field(kept, "score"));
+    EXPECT_EQ(reports(replayed.err), 0);
+    for (const std::string& line : replayed.err) EXPECT_EQ(line.find("games: achievement"), std::string::npos) << line;
+}
+
+
 // What a server asks of one recording, and what the game answers.
 struct Verdict {
     const char* name;
