@@ -327,6 +327,25 @@ TEST(NameEntry, ASentNameTakesTheWholeEntryAwayForAsLongAsTheScreenLives) {
     }
 }
 
+// Sent with Enter, the submit button goes from under the focus: the button drawn nearest to it takes the
+// focus (the way back, just under it), not one across the screen.
+TEST(NameEntry, SentByKeyboardTheFocusGoesToTheNearestButton) {
+    Screens game("HighScoreTable", {{"HighscorePlayerName", "robin"}, {"bestScore", 5}});
+    HighScoreTable& t = game.Find<HighScoreTable>();
+    const auto& buttons = t.focus.buttons;
+    const auto submit = std::find(buttons.begin(), buttons.end(), &t.submitButton);
+    ASSERT_NE(submit, buttons.end());
+    t.focus.focused = static_cast<int>(submit - buttons.begin());
+    const Vec2 was = t.submitButton.DrawnCentre();
+    game.Play("0 key tap Enter\n");
+    ASSERT_FALSE(t.submitButton.object->activeInHierarchy());
+    ASSERT_GE(t.focus.focused, 0);
+    const Button* now = buttons[static_cast<std::size_t>(t.focus.focused)];
+    for (const Button* b : buttons)
+        EXPECT_LE((now->DrawnCentre() - was).SqrLength(), (b->DrawnCentre() - was).SqrLength()) << b->object->name;
+    EXPECT_EQ(now, &t.goBackButton);
+}
+
 // Paging and the server ---------------------------------------------------------------------------
 
 TEST(Paging, PreviousOnTheFirstPageStaysAndClicksNextShowsTheNextRanks) {
