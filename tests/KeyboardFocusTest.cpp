@@ -315,6 +315,28 @@ INSTANTIATE_TEST_SUITE_P(Screens, FocusSweep,
                          testing::Values(Screen::Title, Screen::TitleMenu, Screen::Pause, Screen::End, Screen::WebEnd,
                                          Screen::Credits, Screen::Store, Screen::Table));
 
+// Folding the menu with a click while the focus is on one of its items: the focus goes to the shown
+// button drawn nearest to where the item was, not to a button across the screen.
+TEST(TitleFocus, AFoldedMenusItemHandsTheFocusToTheNearestButton) {
+    FocusScreen screen(Screen::TitleMenu);
+    const Button* item = screen.Named("Achievements");
+    const Button* dropdown = screen.Named("Dropdown");
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(dropdown, nullptr);
+    ASSERT_TRUE(screen.FocusOn(item));
+    const Vec2 was = item->DrawnCentre();
+    test::ScriptFromNextFrame(
+        *screen.runtime,
+        "0 mouse down " + test::WindowPixels(*screen.runtime, dropdown->DrawnCentre()) + "\n1 mouse up\n");
+    screen.Frames(4);
+    ASSERT_FALSE(screen.runtime->scene().FindBehaviour<TitleScreenController>()->dropdownEnabled);
+    const Button* now = screen.Focused();
+    ASSERT_NE(now, nullptr);
+    ASSERT_NE(now, item);
+    for (const Button* b : screen.Shown())
+        EXPECT_LE((now->DrawnCentre() - was).SqrLength(), (b->DrawnCentre() - was).SqrLength()) << b->object->name;
+}
+
 // The store's left and right are its drawn arrows' keys: they leaf through the birds and leave the focus.
 TEST(StoreFocus, LeftAndRightLeafThroughTheBirdsAndEnterPressesTheFocusedButton) {
     FocusScreen screen(Screen::Store);

@@ -114,6 +114,23 @@ void ButtonFocus::Move(Vec2 direction) {
         }
 }
 
+void ButtonFocus::SetButtons(std::vector<Button*> shown) {
+    const Button* was = focused >= 0 && focused < static_cast<int>(buttons.size()) ? buttons[focused] : nullptr;
+    buttons = std::move(shown);
+    focused = buttons.empty() ? -1 : 0;
+    if (!was) return;
+    const Vec2 from = was->DrawnCentre();
+    float nearest = 0;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        if (buttons[i] == was) {
+            focused = static_cast<int>(i);
+            return;
+        }
+        const float d = (buttons[i]->DrawnCentre() - from).SqrLength();
+        if (i == 0 || d < nearest) nearest = d, focused = static_cast<int>(i);
+    }
+}
+
 void ButtonFocus::Place() {
     Button* b = focused >= 0 && focused < static_cast<int>(buttons.size()) ? buttons[focused] : nullptr;
     SpriteRenderer* r = b && b->object && !b->object->destroyed() ? b->object->renderer() : nullptr;

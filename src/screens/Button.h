@@ -61,6 +61,9 @@ public:
     /// way than across it, then among those at least half as far that way as across; with none, round
     /// to the far side; with none there either, the focus stays.
     void Move(Vec2 direction);
+    /// Takes a new set of buttons (those shown now): the focused one keeps the focus; when it is gone,
+    /// the one drawn nearest to it takes it; with no focused one before, the first.
+    void SetButtons(std::vector<Button*> shown);
     /// Puts the mark around the focused button (hidden when there is none).
     void Place();
     /// Removes the mark.

@@ -251,22 +251,9 @@ std::vector<Button*> HighScoreTable::FocusTargets() {
 void HighScoreTable::UpdateFocus() {
     if (!focus.built() || !shown()) return;
     const Input& in = Runtime::Get().input();
-    // The focus stays on its button while others come and go; when its own goes (the sent name's submit
-    // button), the one drawn nearest to it takes it.
-    const Button* was = focus.focused >= 0 && focus.focused < static_cast<int>(focus.buttons.size())
-                            ? focus.buttons[static_cast<std::size_t>(focus.focused)]
-                            : nullptr;
-    focus.buttons = FocusTargets();
-    auto at = std::find(focus.buttons.begin(), focus.buttons.end(), was);
-    focus.focused = at == focus.buttons.end() ? 0 : static_cast<int>(at - focus.buttons.begin());
-    if (was && at == focus.buttons.end()) {
-        const Vec2 gone = was->DrawnCentre();
-        float nearest = 0;
-        for (std::size_t i = 0; i < focus.buttons.size(); ++i) {
-            const float d = (focus.buttons[i]->DrawnCentre() - gone).SqrLength();
-            if (i == 0 || d < nearest) nearest = d, focus.focused = static_cast<int>(i);
-        }
-    }
+    // The focus stays on its button while others come and go; the sent name's submit button hands it to
+    // the button drawn nearest.
+    focus.SetButtons(FocusTargets());
     // Letters typed on a keyboard also arrive as key presses (A and D steer, Space acts): a frame
     // that brought text is typing, not moving the focus.
     const bool typing = !in.textTyped().empty();

@@ -115,12 +115,8 @@ void TitleScreenController::UpdateFocus() {
         for (Button& b : items_) focusOrder_.push_back(&b);
     for (Button* b : {&link_, &play_, &store_, &cog_})
         if (b->object && b->object->activeInHierarchy()) focusOrder_.push_back(b);
-    Button* was = focus_.focused >= 0 && focus_.focused < static_cast<int>(focus_.buttons.size())
-                      ? focus_.buttons[focus_.focused]
-                      : nullptr;
-    focus_.buttons = focusOrder_;
-    auto at = std::find(focusOrder_.begin(), focusOrder_.end(), was);
-    if (at != focusOrder_.end()) focus_.focused = static_cast<int>(at - focusOrder_.begin());
+    // A folded menu's item hands the focus to the button drawn nearest to it.
+    focus_.SetButtons(focusOrder_);
 }
 
 void TitleScreenController::Update() {
