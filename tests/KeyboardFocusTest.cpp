@@ -116,7 +116,7 @@ public:
         }
         return s.FindBehaviour<HighScoreTable>()->focus;
     }
-    /// The focus's buttons that are on show now, by the names of their objects.
+    /// The focus's buttons that are on show now.
     std::vector<const Button*> Shown() {
         std::vector<const Button*> shown;
         for (const Button* b : focus().buttons)
