@@ -52,7 +52,7 @@ Vec2 DirectionOf(const std::string& key) {
 /// The real scenes of the game, opened on one menu screen and left where its focus takes input.
 class FocusScreen {
 public:
-    explicit FocusScreen(Screen screen) : screen_(screen) {
+    explicit FocusScreen(Screen screen, int width = 1280, int height = 720) : screen_(screen) {
         Log::SetQuiet(true);
         test::ResetSingletons();
         nlohmann::json prefs = nlohmann::json::object();
@@ -60,8 +60,8 @@ public:
         if (screen == Screen::Table) prefs["HighscorePlayerName"] = "robin";
         std::ofstream(dir.path() / "prefs.json") << prefs.dump();
         RuntimeOptions o = test::HeadlessOptions(dir.path());
-        o.width = 1280;
-        o.height = 720;
+        o.width = width;
+        o.height = height;
         runtime = std::make_unique<Runtime>(o);
         EXPECT_TRUE(runtime->settings().LoadFile(std::string(SOARLOOP_DATA_DIR) + "/settings.json", true));
         runtime->settings().Set("platform", screen == Screen::WebEnd ? "web" : "android");
@@ -283,13 +283,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Every button, every arrow -----------------------------------------------------------------------------
 
-class FocusSweep : public testing::TestWithParam<Screen> {};
+struct SweepCase {
+    Screen screen;
+    int width, height;
+};
+
+class FocusSweep : public testing::TestWithParam<SweepCase> {};
 
 // From each button on show, each arrow lands on a button drawn that way when one is, otherwise on one
 // on the far side, and stays where every button stands on its line.
 TEST_P(FocusSweep, EveryArrowFromEveryButtonGoesThatWay) {
-    const Screen which = GetParam();
-    FocusScreen screen(which);
+    const Screen which = GetParam().screen;
+    FocusScreen screen(which, GetParam().width, GetParam().height);
     const std::vector<const Button*> shown = screen.Shown();
     ASSERT_GE(shown.size(), 2u) << ScreenName(which);
     // Left and right leaf through the store's birds; only up and down move its focus.
@@ -311,9 +316,16 @@ TEST_P(FocusSweep, EveryArrowFromEveryButtonGoesThatWay) {
     }
 }
 
+// On a 16:9 window every screen; on a wide phone and on a tall one the screens that lay out by the corners.
 INSTANTIATE_TEST_SUITE_P(Screens, FocusSweep,
-                         testing::Values(Screen::Title, Screen::TitleMenu, Screen::Pause, Screen::End, Screen::WebEnd,
-                                         Screen::Credits, Screen::Store, Screen::Table));
+                         testing::Values(SweepCase{Screen::Title, 1280, 720}, SweepCase{Screen::TitleMenu, 1280, 720},
+                                         SweepCase{Screen::Pause, 1280, 720}, SweepCase{Screen::End, 1280, 720},
+                                         SweepCase{Screen::WebEnd, 1280, 720}, SweepCase{Screen::Credits, 1280, 720},
+                                         SweepCase{Screen::Store, 1280, 720}, SweepCase{Screen::Table, 1280, 720},
+                                         SweepCase{Screen::TitleMenu, 2400, 1080}, SweepCase{Screen::End, 2400, 1080},
+                                         SweepCase{Screen::Credits, 2400, 1080}, SweepCase{Screen::Store, 2400, 1080},
+                                         SweepCase{Screen::TitleMenu, 1080, 1920},
+                                         SweepCase{Screen::Credits, 1080, 1920}));
 
 // Folding the menu with a click while the focus is on one of its items: the focus goes to the shown
 // button drawn nearest to where the item was, not to a button across the screen.
