@@ -315,6 +315,9 @@ TEST(NameEntry, ASentNameTakesTheWholeEntryAwayForAsLongAsTheScreenLives) {
     EXPECT_TRUE(Shows(t, "letters only, up to 12"));
     game.Play(game.Click(*t.submitButton.object));
     EXPECT_EQ(game.Saved()["HighscorePlayerName"], "ROBIN");
+    // Keys typed now reach no hidden field.
+    game.Play("0 key tap Backspace\n3 text \"X\"\n");
+    EXPECT_EQ(t.playerName, "ROBIN");
     for (int again = 0; again < 2; ++again) {
         for (const char* text : {"YOUR NAME", "letters only, up to 12", "ROBIN", "ROBINl"})
             EXPECT_FALSE(Shows(t, text)) << text << (again ? ", opened again" : "");

@@ -170,7 +170,7 @@ void HighScoreTable::UpdateNameEntry() {
     }
     if (keyboard) keyboard->SetActive(entryUp);
     const bool backspace = in.GetKey(Key::Backspace);
-    if (backspace && !oldBackSpace && !playerName.empty()) playerName.pop_back();
+    if (entryUp && backspace && !oldBackSpace && !playerName.empty()) playerName.pop_back();
     else if (entryUp) TypeLetters(in.textTyped());
     oldBackSpace = backspace;
     if (namePromptLabel) {
