@@ -575,7 +575,10 @@ TEST_P(EndScreenLayout, TheNewBestBadgeKeepsClearOfTheScoreCaption) {
 INSTANTIATE_TEST_SUITE_P(Screens, EndScreenLayout,
                          testing::Values(LayoutCase{"ios", 1280, 720}, LayoutCase{"ios", 1920, 1080},
                                          LayoutCase{"ios", 2436, 1125}, LayoutCase{"android", 1280, 720},
-                                         LayoutCase{"android", 2436, 1125}, LayoutCase{"web", 1920, 1080}));
+                                         LayoutCase{"android", 2436, 1125}, LayoutCase{"web", 1920, 1080},
+                                         // Narrower screens: 16:10, 4:3, 5:4 and a window stood upright.
+                                         LayoutCase{"android", 1920, 1200}, LayoutCase{"ios", 1024, 768},
+                                         LayoutCase{"web", 1280, 1024}, LayoutCase{"android", 1080, 1920}));
 
 TEST(EndScreenShare, TheMessageNamesTheRunAndTheDownloadPage) {
     test::HeadlessGame game;

@@ -249,8 +249,10 @@ def main():
             wait_for("the canvas at %dx%d" % tuple(pixels), lambda: size() == pixels, seconds=10)
             time.sleep(0.5)
             scale = pixel_scale(shot())
-            assert scale == pixels[1] // 240, "at %dx%d the picture's pixels are %d wide, not %d" % (
-                pixels[0], pixels[1], scale, pixels[1] // 240)
+            # As tall as the page allows, unless that leaves the picture narrower than 420 of its pixels.
+            want = max(1, min(pixels[1] // 240, pixels[0] // 420))
+            assert scale == want, "at %dx%d the picture's pixels are %d wide, not %d" % (
+                pixels[0], pixels[1], scale, want)
         page.call("Emulation.setDeviceMetricsOverride", **page_size)
 
         # A run: into the level, take off, a few turns, then let the bird sink to its crash.

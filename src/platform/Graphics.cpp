@@ -113,8 +113,9 @@ Graphics::~Graphics() {
 void Graphics::Layout(int windowW, int windowH) {
     windowW_ = std::max(1, windowW);
     windowH_ = std::max(1, windowH);
-    float factor = static_cast<float>(windowH_) / kViewHeight;
-    scale_ = std::max(1, windowH_ / kViewHeight);
+    const float factor = std::min(static_cast<float>(windowH_) / kViewHeight,
+                                  static_cast<float>(windowW_) / kMinViewWidth);
+    scale_ = std::max(1, std::min(windowH_ / kViewHeight, windowW_ / kMinViewWidth));
     drawnScale_ = fill_ ? std::max(factor, 1.f) : static_cast<float>(scale_);
     // As wide as the window or a little wider, so that no column at its edges stays undrawn.
     int w = std::max(kViewHeight * 2 / 3, static_cast<int>(std::ceil(windowW_ / drawnScale_ - 1e-4f)));

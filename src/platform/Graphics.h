@@ -60,6 +60,9 @@ public:
     int drawnHeight() const { return static_cast<int>(std::lround(viewH_ * drawnScale_)); }
 
     static constexpr int kViewHeight = 240;
+    /// The narrowest view drawn: the end panel's width, and about what a 16:9 screen shows of the level
+    /// ahead. A narrower window gets bars above and below rather than a cropped picture.
+    static constexpr int kMinViewWidth = 420;
 
 private:
     void Layout(int windowW, int windowH);
