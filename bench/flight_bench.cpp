@@ -5,7 +5,8 @@
 // - heap allocations per frame of steady flight (a replaced global operator new counts them);
 // - the longest frame of a restart against the median frame;
 // - headless play time per simulated second, without the bot's look-ahead (its keys replayed as an
-//   input script), against the bare engine steps of the same bodies;
+//   input script), against the bare engine steps of the same bodies, and against the engine's own
+//   time in the steps of that play;
 // - one level physics step against a bare engine step of the same bodies.
 #include <box2d/box2d.h>
 #include <malloc.h>
@@ -126,6 +127,12 @@ struct BareTile {
     float rotation;
     float z;
     const void* tmpl;
+};
+
+// Counts the physics steps of every scene it is kept through.
+struct StepCounter : BehaviourOf<StepCounter> {
+    long* steps = nullptr;
+    void FixedUpdate() override { ++*steps; }
 };
 
 double Median(std::vector<double> v) {
@@ -326,7 +333,7 @@ int main(int argc, char** argv) {
     // 4. The same start of play without the bot: its keys come from a script. Three times, and the
     // median ratio, as above.
     if (argc > 2) std::ofstream(argv[2]) << script;
-    std::vector<double> gameAllocs, steadyAllocs, replayRatios;
+    std::vector<double> gameAllocs, steadyAllocs, replayRatios, inPlayRatios;
     long gameZero = 0;
     for (int replay = 0; replay < 3; ++replay) {
         auto replayArgs = common;
@@ -340,21 +347,34 @@ int main(int argc, char** argv) {
             return 1;
         }
         runtime->SetInputScript(std::move(*keys));
+        long steps = 0;
+        Object& counter = runtime->scene().CreateObject("bench step counter");
+        counter.AddBehaviour<StepCounter>().steps = &steps;
+        runtime->scene().DontDestroyOnLoad(counter);
         runtime->Frame(1.0 / 60);
         double replayWall = 0, bareWall = 0;
         long replaySteps = 0;
+        // The engine's own time in the steps of this play, as it clocks them itself (the last step of
+        // a frame; at 1/60 s frames there is never more than one).
+        double engineMs = 0;
+        long engineSteps = 0;
         long replaySwaps = 0;
         gameAllocs.clear();
         steadyAllocs.clear();
         gameZero = 0;
         for (long f = 1; f < replayFrames; ++f) {
             const Scene* sceneBefore = &runtime->scene();
+            const long stepsBefore = steps;
             const std::size_t chunksBefore = LevelController::instance ? LevelController::instance->chunks.size() : 0;
             long long a0 = gAllocations;
             auto f0 = Clock::now();
             runtime->Frame(1.0 / 60);
             replayWall += Seconds(f0);
             replaySwaps += &runtime->scene() != sceneBefore;
+            if (&runtime->scene() == sceneBefore && steps == stepsBefore + 1) {
+                engineMs += EngineWorldAccess::Of(runtime->scene().physics()).GetProfile().step;
+                ++engineSteps;
+            }
             const PlayerController* player = LevelController::getPlayer();
             if (player && player->getState() == PlayerController::PlayerState::Flying) {
                 gameAllocs.push_back(static_cast<double>(gAllocations - a0));
@@ -382,15 +402,23 @@ int main(int argc, char** argv) {
         const double perSecond = replayWall / replayPlayed;
         const double barePerSecond = replaySteps > 0 ? bareWall / (replaySteps * Time::fixedDeltaTime) : 0;
         replayRatios.push_back(barePerSecond > 0 ? perSecond / barePerSecond : 0);
+        const double enginePerSecond = engineSteps > 0 ? engineMs / 1e3 / (engineSteps * Time::fixedDeltaTime) : 0;
+        inPlayRatios.push_back(enginePerSecond > 0 ? perSecond / enginePerSecond : 0);
         std::printf(
             "  play without the bot: %.0f s of play in %.3f s: %.0f x real time; %.3f ms a simulated second, bare "
             "engine %.3f ms (ratio %.2f)\n",
             replayPlayed, replayWall, replayPlayed / replayWall, perSecond * 1e3, barePerSecond * 1e3,
             replayRatios.back());
+        // The bare copies fly on unsteered and soon leave the level's tiles behind; the engine's step
+        // inside the play itself is the other baseline.
+        std::printf("  the engine's own steps in that play: %.3f ms a simulated second (ratio %.2f; bare copies %.2f x it)\n",
+                    enginePerSecond * 1e3, inPlayRatios.back(), enginePerSecond > 0 ? barePerSecond / enginePerSecond : 0);
         runtime.reset();
     }
     std::printf("play without the bot against the bare engine steps: median ratio %.2f of 3 replays\n",
                 Median(replayRatios));
+    std::printf("play without the bot against the engine's own steps in it: median ratio %.2f of 3 replays\n",
+                Median(inPlayRatios));
     double mean = 0;
     for (double a : gameAllocs) mean += a;
     mean = gameAllocs.empty() ? 0 : mean / gameAllocs.size();

@@ -1,6 +1,9 @@
 // The hook order and the rules for what a hook may do, as written on Behaviour, over the real runtime.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -347,6 +350,107 @@ TEST(HookRules, SceneEndRunsEveryOnDestroyInRegistrationOrderWhileObjectsStillEx
         EXPECT_EQ(Only(log, "OnDestroy"), (Log{"first", "second"}));
     }
 }
+
+
+// Behaviours that override only some of the per-frame and per-step hooks, beside the Recorder's all.
+struct StepOnly : BehaviourOf<StepOnly> {
+    Log* log = nullptr;
+    void FixedUpdate() override { log->push_back(object().name + ":FixedUpdate"); }
+};
+struct FrameOnly : BehaviourOf<FrameOnly> {
+    Log* log = nullptr;
+    void Update() override { log->push_back(object().name + ":Update"); }
+};
+struct StartOnly : BehaviourOf<StartOnly> {
+    Log* log = nullptr;
+    void Start() override { log->push_back(object().name + ":Start"); }
+    void OnApplicationPause(bool) override { log->push_back(object().name + ":Pause"); }
+};
+// Clone written by hand, not through BehaviourOf: every walk must still reach it.
+struct HandMade : Behaviour {
+    Log* log = nullptr;
+    void Update() override { log->push_back(object().name + ":Update"); }
+    void FixedUpdate() override { log->push_back(object().name + ":FixedUpdate"); }
+    std::unique_ptr<Behaviour> Clone() const override { return std::make_unique<HandMade>(*this); }
+};
+
+template <class T>
+Object& Add(Scene& s, const std::string& name, Log& log) {
+    Object& o = s.CreateObject(name);
+    o.AddBehaviour<T>().log = &log;
+    return o;
+}
+
+// The objects of the walk tests, in creation order, and what each overrides.
+void BuildMixed(Scene& s, Log& log) {
+    Record(s, "all1", log);
+    Add<FrameOnly>(s, "frame1", log);
+    Add<StepOnly>(s, "step1", log);
+    Add<StartOnly>(s, "start1", log);
+    Add<HandMade>(s, "hand", log);
+    Record(s, "all2", log);
+    Add<FrameOnly>(s, "frame2", log);
+    Add<StepOnly>(s, "step2", log);
+}
+
+TEST(HookWalks, EachHookRunsForWhatOverridesItInCreationOrder) {
+    Log log;
+    test::HeadlessGame game([&](Scene& s) { BuildMixed(s, log); });
+    game.Step();
+    EXPECT_EQ(Only(log, "Start"), (Log{"all1", "start1", "all2"}));
+    EXPECT_EQ(Only(log, "FixedUpdate"), (Log{"all1", "step1", "hand", "all2", "step2"}));
+    EXPECT_EQ(Only(log, "Update"), (Log{"all1", "frame1", "hand", "all2", "frame2"}));
+    log.clear();
+    game.runtime->NotifyApplicationPause(true);
+    EXPECT_EQ(Only(log, "Pause"), (Log{"start1"})) << "a behaviour with neither hook still hears the pause";
+}
+
+struct HideCase {
+    const char* target;
+    /// Frames of 1/60 s run while it is hidden: 1 runs no physics step (its 6th frame has none).
+    int hiddenFrames;
+};
+
+void PrintTo(const HideCase& c, std::ostream* os) { *os << c.target << " hidden for " << c.hiddenFrames << " frames"; }
+
+class HiddenInTheWalks : public testing::TestWithParam<HideCase> {};
+
+// Whichever walk finds a behaviour hidden takes it out of every walk, and showing it puts it back in
+// each walk of its hooks once, at its place: 60 frames then give it 60 Updates and 50 steps, never twice.
+TEST_P(HiddenInTheWalks, ShownAgainItRunsOnceAHookAtItsPlace) {
+    const HideCase c = GetParam();
+    Log log;
+    Object* target = nullptr;
+    test::HeadlessGame game([&](Scene& s) {
+        BuildMixed(s, log);
+        target = s.Find(c.target);
+    });
+    auto frame = [&] { game.runtime->Frame(1 / 60.0); };
+    for (int i = 0; i < 6; ++i) frame();  // the next frame is the one of six without a step
+    target->SetActive(false);
+    log.clear();
+    for (int i = 0; i < c.hiddenFrames; ++i) frame();
+    const std::string name = c.target;
+    for (const char* hook : {"Update", "FixedUpdate"})
+        for (auto& e : Only(log, hook)) EXPECT_NE(e, name) << "a hidden object got " << hook;
+    target->SetActive(true);
+    log.clear();
+    for (int i = 0; i < 60; ++i) frame();
+    const Log updates = Only(log, "Update"), steps = Only(log, "FixedUpdate");
+    const bool framed = name != "step1", stepped = name != "frame1";
+    EXPECT_EQ(std::count(updates.begin(), updates.end(), name), framed ? 60 : 0);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), name), stepped ? 50 : 0);
+    // The last frame steps once: both walks in creation order, the shown object in its place.
+    log.clear();
+    game.Step();
+    EXPECT_EQ(Only(log, "FixedUpdate"), (Log{"all1", "step1", "hand", "all2", "step2"}));
+    EXPECT_EQ(Only(log, "Update"), (Log{"all1", "frame1", "hand", "all2", "frame2"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HiddenInTheWalks,
+                         testing::Values(HideCase{"all1", 1}, HideCase{"all1", 7}, HideCase{"frame1", 1},
+                                         HideCase{"frame1", 7}, HideCase{"step1", 1}, HideCase{"step1", 7},
+                                         HideCase{"hand", 1}, HideCase{"hand", 7}));
 
 }  // namespace
 }  // namespace soar

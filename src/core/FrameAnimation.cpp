@@ -20,9 +20,13 @@ void FrameAnimation::Init(const SpriteArray& frames, float fps, bool looping, bo
 
 void FrameAnimation::Reset() { startTime = Now(); }
 
-void FrameAnimation::UpdateAnimation(SpriteRenderer& renderer) {
+int FrameAnimation::ElapsedFrames() const {
     float e = Now() - startTime + offset;
-    int i = static_cast<int>(e * framesPerSecond);
+    return static_cast<int>(e * framesPerSecond);
+}
+
+void FrameAnimation::UpdateAnimation(SpriteRenderer& renderer) {
+    int i = ElapsedFrames();
     if (i < 0) i = 0;
     index = i;
     int n = static_cast<int>(sprites.size());

@@ -26,6 +26,8 @@ public:
     void UpdateAnimation(SpriteRenderer& renderer);
     void UpdateAnimation();
     void Animate(SpriteRenderer& renderer, int i);
+    /// Whole frames of the clock since the start, before wrapping: what UpdateAnimation would show.
+    int ElapsedFrames() const;
     bool IsFinished() const;
     bool IsFinishing() const;
     int getIndex() const { return index; }

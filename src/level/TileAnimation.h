@@ -15,6 +15,13 @@ public:
 
 private:
     FrameAnimation animation;
+    // A chunk can show hundreds of these, each setting its sprite every frame: the renderer is
+    // taken once (an object keeps the one it has), and a frame that shows the same step of the
+    // clock as the last one reuses its sprite.
+    SpriteRenderer* renderer = nullptr;
+    bool stepShown = false;
+    int shownStep = 0;
+    const Sprite* shownSprite = nullptr;
 };
 
 }  // namespace soar

@@ -11,11 +11,15 @@ const std::vector<Object*>& DrawPoses::Movers(const Scene& scene) {
     // From the scene's few objects with a body, not from every root (a long run has many chunks).
     movers_.clear();
     for (Object* o : scene.bodied())
-        if (!o->parent() && !o->destroyed() && o->body()->type != BodyType::Static) movers_.push_back(o);
+        if (Moves(*o)) movers_.push_back(o);
     return movers_;
 }
 
 DrawPoses::Pose DrawPoses::PoseOf(const Object& o) { return {o.localPosition().xy(), o.localRotation()}; }
+
+bool DrawPoses::Moves(const Object& o) {
+    return !o.parent() && !o.destroyed() && o.body() && o.body()->type != BodyType::Static;
+}
 
 void DrawPoses::Stepped(Object& moved) {
     for (const Handle<Object>& h : stepped_)
@@ -24,10 +28,14 @@ void DrawPoses::Stepped(Object& moved) {
 }
 
 void DrawPoses::StepStarted(Scene& scene) {
+    // The step's own hooks and the engine add no mover with a track of this step, so the tracks
+    // started here are all the step needs to look at again (the map's entries stay where they are).
+    stepping_.clear();
     for (Object* o : Movers(scene)) {
         Track& t = tracks_[o];
         t.started = t.hooked = PoseOf(*o);
         t.startedAt = step_;
+        stepping_.push_back({o, &t});
     }
     std::erase_if(stepped_, [](const Handle<Object>& h) { return !h; });
     for (const Handle<Object>& h : stepped_) {
@@ -41,11 +49,9 @@ void DrawPoses::StepStarted(Scene& scene) {
     camera_.startedAt = step_;
 }
 
-void DrawPoses::HooksDone(const Scene& scene) {
-    for (Object* o : Movers(scene)) {
-        auto it = tracks_.find(o);
-        if (it != tracks_.end()) it->second.hooked = PoseOf(*o);
-    }
+void DrawPoses::HooksDone(const Scene&) {
+    for (auto [o, t] : stepping_)
+        if (Moves(*o)) t->hooked = PoseOf(*o);
 }
 
 bool DrawPoses::Blend(Track& t, Pose ended, bool codeMoveIsJump) {
@@ -62,11 +68,9 @@ bool DrawPoses::Blend(Track& t, Pose ended, bool codeMoveIsJump) {
 }
 
 void DrawPoses::StepEnded(Scene& scene) {
-    for (Object* o : Movers(scene)) {
-        auto it = tracks_.find(o);
-        if (it == tracks_.end() || it->second.startedAt != step_) continue;  // made during the step
-        Blend(it->second, PoseOf(*o), true);
-    }
+    for (auto [o, t] : stepping_)
+        if (Moves(*o)) Blend(*t, PoseOf(*o), true);
+    stepping_.clear();
     // Code moves them in the step: that is their flight, not a jump.
     for (const Handle<Object>& h : stepped_) {
         const Object* o = h.get();
@@ -81,6 +85,7 @@ void DrawPoses::StepEnded(Scene& scene) {
 }
 
 void DrawPoses::Clear() {
+    stepping_.clear();
     tracks_.clear();
     stepped_.clear();
     leaders_.clear();

@@ -4,6 +4,7 @@
 // last two steps' poses, weighted by how far the clock is into the next step, scrolls evenly.
 // Only drawing reads these poses: the game's state and its traces never see them.
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/Handle.h"
@@ -60,10 +61,13 @@ private:
         bool blend = false;
     };
     static Pose PoseOf(const Object& o);
+    static bool Moves(const Object& o);
     static bool Blend(Track& t, Pose ended, bool codeMoveIsJump);
 
     std::unordered_map<const Object*, Track> tracks_;
     std::vector<Object*> movers_;
+    // The movers of the step under way and their tracks.
+    std::vector<std::pair<Object*, Track*>> stepping_;
     std::vector<Handle<Object>> stepped_;
     Track camera_;
     long step_ = 0;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/Handle.h"
@@ -82,10 +83,19 @@ public:
     /// Place in its scene's hook order (registration order); -1 outside a scene.
     long order() const { return registryIndex_; }
 
+protected:
+    // Which of the per-frame and per-step hooks a class overrides: the walks pass the others by
+    // without calling them (a chunk can hold hundreds of animated tiles that never step).
+    enum Hook : std::uint8_t { kUpdate = 1, kFixedUpdate = 2, kEveryHook = kUpdate | kFixedUpdate };
+    Behaviour() = default;
+    explicit Behaviour(std::uint8_t hooks) : hooks_(hooks) {}
+    Behaviour(const Behaviour&) = default;
+
 private:
     friend class Object;
     friend class Scene;
     Object* owner_ = nullptr;
+    std::uint8_t hooks_ = kEveryHook;
     bool awoken_ = false;
     bool started_ = false;
     // Which of its scene's walks it is in: waiting for Start, asleep until its object is shown
@@ -95,12 +105,22 @@ private:
     long registryIndex_ = -1;
 };
 
-/// Implements Clone through the copy constructor.
+/// Implements Clone through the copy constructor, and finds which hooks Derived overrides.
 template <class Derived>
 class BehaviourOf : public Behaviour {
 public:
+    BehaviourOf() : Behaviour(HooksOf()) {}
+    BehaviourOf(const BehaviourOf&) = default;
     std::unique_ptr<Behaviour> Clone() const override {
         return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
+
+private:
+    // An inherited hook is named through the base; an override (or any own Update) through Derived.
+    static constexpr std::uint8_t HooksOf() {
+        using Empty = void (Behaviour::*)();
+        return static_cast<std::uint8_t>((std::is_same_v<decltype(&Derived::Update), Empty> ? 0 : kUpdate) |
+                                         (std::is_same_v<decltype(&Derived::FixedUpdate), Empty> ? 0 : kFixedUpdate));
     }
 };
 

@@ -190,6 +190,8 @@ void Physics::TransformChanged(Object& o) {
         o.staticBody_->SetTransform({o.localPosition().x, o.localPosition().y}, o.localRotation() * kDegToRad);
         return;
     }
+    // Most moves are of a sprite alone (the counter's figures, particles): no fixture below it to reshape.
+    if (o.colliders_.empty() && o.children_.empty()) return;
     // A collider that moves within its holder gets its new shape at the next sync. The walk's list is
     // kept: objects move every step.
     std::vector<Object*>& stack = transformStack_;
@@ -239,12 +241,17 @@ void Physics::SyncPlaced(Object& n) {
     // The records' fixtures go on the carrier's own body, which takes them when it goes.
     const bool ownHolder = &HolderOf(n) == &n && !(n.body_ && n.parent());
     const bool make = ownHolder && !n.placedFixtures_ && n.activeInHierarchy();
-    if (make) n.placedFixtures_ = true;
+    if (!make) {
+        // Nothing to make for the records (a chunk shown again, or hidden): only its real children to sync.
+        for (auto it = n.children_.rbegin(); it != n.children_.rend(); ++it) SyncTree(**it);
+        return;
+    }
+    n.placedFixtures_ = true;
     // Records and real children in reverse order of placing, as a tree of real copies is walked.
     long r = static_cast<long>(tiles.size()) - 1;
     for (long j = static_cast<long>(n.children_.size()) - 1; j >= -1; --j) {
         for (; r >= 0 && static_cast<long>(tiles[static_cast<std::size_t>(r)].childrenBefore) > j; --r)
-            if (make) CreatePlacedFixtures(n, tiles[static_cast<std::size_t>(r)]);
+            CreatePlacedFixtures(n, tiles[static_cast<std::size_t>(r)]);
         if (j >= 0) SyncTree(*n.children_[static_cast<std::size_t>(j)]);
     }
 }

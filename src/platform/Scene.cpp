@@ -89,8 +89,7 @@ void Scene::Register(Object& o) {
         if (!b->awoken_) pendingAwake_.push_back(b.get());
         // Every walk sees it once; one that finds its object inactive lets it sleep.
         if (b->started_) {
-            b->slot_ = Behaviour::Slot::Live;
-            InsertOrdered(live_, liveCursors_, b.get());
+            MakeLive(b.get());
         } else {
             b->slot_ = Behaviour::Slot::Starting;
             InsertOrdered(starting_, startCursors_, b.get());
@@ -113,7 +112,7 @@ void Scene::Register(Object& o) {
 void Scene::Unregister(Object& o) {
     for (auto& b : o.behaviours_) {
         if (b->slot_ == Behaviour::Slot::Starting) EraseOrdered(starting_, startCursors_, b.get());
-        else if (b->slot_ == Behaviour::Slot::Live) EraseOrdered(live_, liveCursors_, b.get());
+        else if (b->slot_ == Behaviour::Slot::Live) LeaveLive(b.get());
         b->slot_ = Behaviour::Slot::None;
         if (b->registryIndex_ >= 0) {
             behaviours_[b->registryIndex_] = nullptr;
@@ -263,32 +262,45 @@ void Scene::Woke(Object& o) {
             b->slot_ = Behaviour::Slot::Starting;
             InsertOrdered(starting_, startCursors_, b.get());
         } else if (b->slot_ == Behaviour::Slot::Parked) {
-            b->slot_ = Behaviour::Slot::Live;
-            InsertOrdered(live_, liveCursors_, b.get());
+            MakeLive(b.get());
         }
     }
 }
 
+void Scene::MakeLive(Behaviour* b) {
+    b->slot_ = Behaviour::Slot::Live;
+    InsertOrdered(live_, liveCursors_, b);
+    if (b->hooks_ & Behaviour::kUpdate) InsertOrdered(liveUpdate_, updateCursors_, b);
+    if (b->hooks_ & Behaviour::kFixedUpdate) InsertOrdered(liveFixed_, fixedCursors_, b);
+}
+
+void Scene::LeaveLive(Behaviour* b, const std::vector<Behaviour*>* skip) {
+    if (skip != &live_) EraseOrdered(live_, liveCursors_, b);
+    if (skip != &liveUpdate_ && (b->hooks_ & Behaviour::kUpdate)) EraseOrdered(liveUpdate_, updateCursors_, b);
+    if (skip != &liveFixed_ && (b->hooks_ & Behaviour::kFixedUpdate)) EraseOrdered(liveFixed_, fixedCursors_, b);
+}
+
 template <class Fn>
-void Scene::ForEachLiveBehaviour(Fn&& fn) {
+void Scene::ForEachLiveBehaviour(std::vector<Behaviour*>& list, std::vector<std::size_t*>& cursors, Fn&& fn) {
     // Behaviours that join during the walk (after its start, in registration) wait for the next one;
     // one woken during the walk gets its hook if the walk has not passed its place.
     const auto joined = static_cast<long>(behaviours_.size());
     std::size_t i = 0;
-    liveCursors_.push_back(&i);
-    for (; i < live_.size(); ++i) {
-        Behaviour* b = live_[i];
+    cursors.push_back(&i);
+    for (; i < list.size(); ++i) {
+        Behaviour* b = list[i];
         if (b->registryIndex_ >= joined) break;
         Object& o = b->object();
         if (!o.activeInHierarchy()) {
             b->slot_ = Behaviour::Slot::Parked;
-            EraseAt(live_, liveCursors_, i);
+            EraseAt(list, cursors, i);
+            LeaveLive(b, &list);
             continue;
         }
         if (!b->enabled || o.destroyed()) continue;
         fn(*b);
     }
-    liveCursors_.pop_back();
+    cursors.pop_back();
 }
 
 void Scene::StartPending() {
@@ -306,8 +318,7 @@ void Scene::StartPending() {
         }
         if (!b->enabled || o.destroyed()) continue;
         EraseAt(starting_, startCursors_, i);
-        b->slot_ = Behaviour::Slot::Live;
-        InsertOrdered(live_, liveCursors_, b);
+        MakeLive(b);
         b->started_ = true;
         b->Start();
         FlushAwake();
@@ -316,15 +327,15 @@ void Scene::StartPending() {
 }
 
 void Scene::RunFixedUpdate() {
-    ForEachLiveBehaviour([](Behaviour& b) { b.FixedUpdate(); });
+    ForEachLiveBehaviour(liveFixed_, fixedCursors_, [](Behaviour& b) { b.FixedUpdate(); });
 }
 
 void Scene::RunUpdate() {
-    ForEachLiveBehaviour([](Behaviour& b) { b.Update(); });
+    ForEachLiveBehaviour(liveUpdate_, updateCursors_, [](Behaviour& b) { b.Update(); });
 }
 
 void Scene::NotifyApplicationPause(bool paused) {
-    ForEachLiveBehaviour([paused](Behaviour& b) { b.OnApplicationPause(paused); });
+    ForEachLiveBehaviour(live_, liveCursors_, [paused](Behaviour& b) { b.OnApplicationPause(paused); });
 }
 
 void Scene::RunTimers(double now) {
@@ -368,6 +379,8 @@ void Scene::AdoptKept(std::vector<std::unique_ptr<Object>> kept) {
         if (behaviours_[i]) behaviours_[i]->registryIndex_ = static_cast<long>(i);
     std::sort(starting_.begin(), starting_.end(), Order{});
     std::sort(live_.begin(), live_.end(), Order{});
+    std::sort(liveUpdate_.begin(), liveUpdate_.end(), Order{});
+    std::sort(liveFixed_.begin(), liveFixed_.end(), Order{});
     for (std::size_t i = 0; i < renderers_.size(); ++i)
         if (renderers_[i]) renderers_[i]->registryIndex_ = static_cast<long>(i);
 }

@@ -106,8 +106,11 @@ private:
     static void EraseOrdered(std::vector<Behaviour*>& list, const std::vector<std::size_t*>& cursors, Behaviour* b);
     /// Runs the Awake of the behaviours within `tree` made since the last flush.
     void FlushAwake(Object& tree);
+    void MakeLive(Behaviour* b);
+    /// Takes `b` out of every live list but `skip` (the walk that found it asleep takes it out of its own).
+    void LeaveLive(Behaviour* b, const std::vector<Behaviour*>* skip = nullptr);
     template <class Fn>
-    void ForEachLiveBehaviour(Fn&& fn);
+    void ForEachLiveBehaviour(std::vector<Behaviour*>& list, std::vector<std::size_t*>& cursors, Fn&& fn);
 
     Runtime& runtime_;
     std::string name_;
@@ -122,9 +125,14 @@ private:
     // frame costs what is shown, not what exists (the hidden chunks of a run).
     std::vector<Behaviour*> starting_;
     std::vector<Behaviour*> live_;
+    // The live ones that override Update, and those that override FixedUpdate: what those two walks visit.
+    std::vector<Behaviour*> liveUpdate_;
+    std::vector<Behaviour*> liveFixed_;
     // The positions of the walks under way over each list, kept on their entry as it changes.
     std::vector<std::size_t*> startCursors_;
     std::vector<std::size_t*> liveCursors_;
+    std::vector<std::size_t*> updateCursors_;
+    std::vector<std::size_t*> fixedCursors_;
     std::vector<SpriteRenderer*> renderers_;
     std::vector<Object*> carriers_;
     std::vector<Object*> bodied_;
