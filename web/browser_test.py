@@ -267,10 +267,12 @@ def main():
         # The game itself copies the save to the browser's storage; the reload below reads it back.
         page.js("window.stored = false; Module.onSaved = () => { window.stored = true }; true")
 
-        # The high-score table from the end panel: the focus starts on play; the next button is the table.
+        # The high-score table from the end panel: the focus starts on play; the arrows follow the drawn
+        # buttons, and the table's button sits left of play and up.
         time.sleep(2)
         keep("end", shot())
-        key("ArrowRight", 39)
+        key("ArrowLeft", 37)
+        key("ArrowUp", 38)
         key("Enter", 13)
 
         def table_step(what, test):
@@ -286,7 +288,8 @@ def main():
             "Module.log.some(l => l.startsWith('raw data') || l.startsWith('High-score'))"))
         errors = [l for l in log().splitlines() if "High-score" in l]
         assert not errors, "the high-score table failed: %s" % errors
-        # A typed name: the focus starts on the name field; Up from it wraps round to the submit button.
+        # A typed name: Enter opens the field, and the focus goes to the nearest key, E; three rows down
+        # lies the submit button.
         key("Enter", 13)
         for letter in "ROBIN":
             common = dict(key=letter.lower(), code="Key" + letter, text=letter.lower(),
@@ -295,7 +298,8 @@ def main():
             page.call("Input.dispatchKeyEvent", type="keyUp", **common)
             time.sleep(0.1)
         mark = len(log().splitlines())
-        key("ArrowUp", 38)
+        for _ in range(3):
+            key("ArrowDown", 40)
         key("Enter", 13)
         # The submission, then the table fetched again from the server, with the name in it.
         table_step("the table with the typed name",
