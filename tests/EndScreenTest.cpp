@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,6 +30,25 @@ namespace {
 void Frames(test::HeadlessGame& game, int n = 1) {
     for (int i = 0; i < n; ++i) game.runtime->Frame(1.0 / 60.0);
 }
+
+// A level screen holding just the end panel, after its first frame; `before` sets the settings and the
+// saved progress the panel finds.
+struct PanelGame {
+    explicit PanelGame(std::function<void()> before = {})
+        : before_(std::move(before)),
+          game(
+              [this](Scene& s) {
+                  if (before_) before_();
+                  GameController::Create(s);
+                  ending = &EndingController::Create(s, s.CreateObject("Level").AddBehaviour<LevelController>());
+              },
+              true) {
+        Frames(game);
+    }
+    std::function<void()> before_;
+    EndingController* ending = nullptr;
+    test::HeadlessGame game;
+};
 
 struct CounterCase {
     int number;
@@ -136,19 +156,15 @@ class EndScreenSaves : public testing::TestWithParam<EndCase> {};
 TEST_P(EndScreenSaves, SavesTheRunAndReportsItsAchievements) {
     const EndCase c = GetParam();
     GameServices::ResetForTests();
-    EndingController* ending = nullptr;
-    test::HeadlessGame game(
-        [&](Scene& s) {
-            Runtime::Get().settings().Set("platform", c.platform);
-            Preferences& p = Runtime::Get().preferences();
-            p.SetInt("bestScore", c.best);
-            p.SetInt("totalDovesCollected", c.total);
-            p.SetInt("crashCount", c.crashes);
-            GameController::Create(s);
-            ending = &EndingController::Create(s, s.CreateObject("Level").AddBehaviour<LevelController>());
-        },
-        true);
-    Frames(game);
+    PanelGame panel([&] {
+        Runtime::Get().settings().Set("platform", c.platform);
+        Preferences& p = Runtime::Get().preferences();
+        p.SetInt("bestScore", c.best);
+        p.SetInt("totalDovesCollected", c.total);
+        p.SetInt("crashCount", c.crashes);
+    });
+    EndingController* ending = panel.ending;
+    test::HeadlessGame& game = panel.game;
     GameController::instance->doveCollectedInLevel = c.run;
     ending->ShowEnding();
     ending->ShowEnding();  // once per run, whoever calls again
@@ -202,17 +218,13 @@ class EndScreenDaily : public testing::TestWithParam<DailyEndCase> {};
 
 TEST_P(EndScreenDaily, KeepsTheDaysBestAndSaysItIsTheDailyFlight) {
     const DailyEndCase c = GetParam();
-    EndingController* ending = nullptr;
-    test::HeadlessGame game(
-        [&](Scene& s) {
-            Preferences& p = Runtime::Get().preferences();
-            p.SetInt("bestScore", 50);
-            if (c.dailyBest >= 0) p.SetInt("dailyBest2026-12-23", c.dailyBest);
-            GameController::Create(s);
-            ending = &EndingController::Create(s, s.CreateObject("Level").AddBehaviour<LevelController>());
-        },
-        true);
-    Frames(game);
+    PanelGame panel([&] {
+        Preferences& p = Runtime::Get().preferences();
+        p.SetInt("bestScore", 50);
+        if (c.dailyBest >= 0) p.SetInt("dailyBest2026-12-23", c.dailyBest);
+    });
+    EndingController* ending = panel.ending;
+    test::HeadlessGame& game = panel.game;
     GameController::instance->dailyFlightDate = c.day;
     GameController::instance->doveCollectedInLevel = c.run;
     ending->ShowEnding();
@@ -294,14 +306,9 @@ INSTANTIATE_TEST_SUITE_P(Runs, EndScreenReplay, testing::Values(std::string(), s
 
 // A played run's panel names its best again, the replay's caption gone.
 TEST(EndScreenBestBox, APlayedRunsPanelSaysBest) {
-    EndingController* ending = nullptr;
-    test::HeadlessGame game(
-        [&](Scene& s) {
-            GameController::Create(s);
-            ending = &EndingController::Create(s, s.CreateObject("Level").AddBehaviour<LevelController>());
-        },
-        true);
-    Frames(game);
+    PanelGame panel;
+    EndingController* ending = panel.ending;
+    test::HeadlessGame& game = panel.game;
     GameController::instance->doveCollectedInLevel = 3;
     ending->ShowEnding();
     EXPECT_EQ(ending->bestLabel->GetBehaviour<TextLabel>()->text, "BEST");
@@ -365,17 +372,13 @@ int DrawnSprites(const Object& o) {
 }
 
 TEST(EndScreenTable, TheWebTableHidesThePanelUnderItAndBringsItBack) {
-    EndingController* ending = nullptr;
-    test::HeadlessGame game(
-        [&](Scene& s) {
-            Runtime::Get().settings().Set("platform", "web");
-            Runtime::Get().settings().Set("highscore.server", "http://127.0.0.1:9");
-            Runtime::Get().preferences().SetInt("bestScore", 7);
-            GameController::Create(s);
-            ending = &EndingController::Create(s, s.CreateObject("Level").AddBehaviour<LevelController>());
-        },
-        true);
-    Frames(game);
+    PanelGame panel([&] {
+        Runtime::Get().settings().Set("platform", "web");
+        Runtime::Get().settings().Set("highscore.server", "http://127.0.0.1:9");
+        Runtime::Get().preferences().SetInt("bestScore", 7);
+    });
+    EndingController* ending = panel.ending;
+    test::HeadlessGame& game = panel.game;
     GameController::instance->doveCollectedInLevel = 3;
     ending->ShowEnding();
     Frames(game, 60);  // the panel has slid in
@@ -408,14 +411,9 @@ TEST(EndScreenTable, TheWebTableHidesThePanelUnderItAndBringsItBack) {
 class EndScreenQuickTap : public testing::TestWithParam<const char*> {};
 
 TEST_P(EndScreenQuickTap, OpensTheLeaderboardAndLeavesItOpen) {
-    EndingController* ending = nullptr;
-    test::HeadlessGame game(
-        [&](Scene& s) {
-            GameController::Create(s);
-            ending = &EndingController::Create(s, s.CreateObject("Level").AddBehaviour<LevelController>());
-        },
-        true);
-    Frames(game);
+    PanelGame panel;
+    EndingController* ending = panel.ending;
+    test::HeadlessGame& game = panel.game;
     ending->ShowEnding();
     Frames(game, 60);
     ASSERT_EQ(ending->highScore, nullptr);
@@ -441,16 +439,12 @@ INSTANTIATE_TEST_SUITE_P(Taps, EndScreenQuickTap,
                                          "0 mouse down AT\n1 mouse up\n"));
 
 TEST(EndScreenTable, TheEnterThatOpensTheTableIsNotAlsoPressedOnIt) {
-    EndingController* ending = nullptr;
-    test::HeadlessGame game(
-        [&](Scene& s) {
-            Runtime::Get().settings().Set("platform", "web");
-            Runtime::Get().settings().Set("highscore.server", "http://127.0.0.1:9");
-            GameController::Create(s);
-            ending = &EndingController::Create(s, s.CreateObject("Level").AddBehaviour<LevelController>());
-        },
-        true);
-    Frames(game);
+    PanelGame panel([&] {
+        Runtime::Get().settings().Set("platform", "web");
+        Runtime::Get().settings().Set("highscore.server", "http://127.0.0.1:9");
+    });
+    EndingController* ending = panel.ending;
+    test::HeadlessGame& game = panel.game;
     ending->ShowEnding();
     Frames(game, 60);
     ASSERT_NE(ending->highScore, nullptr);
