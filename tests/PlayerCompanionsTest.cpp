@@ -1,7 +1,13 @@
 // The player's companions: its shadow, the impact burst, the particles and the touch tutorial.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "PlayerTestStage.h"
 #include "platform/Settings.h"
@@ -101,6 +107,118 @@ TEST(SleepParticle, DriftsPerFrameAndStopsWhilePaused) {
     Time::setTimeScale(1);
     stage.Step(10);  // 0.32 s of scene time since the start: frame 3 wraps to 0
     EXPECT_EQ(o.renderer()->sprite, frames[0]);
+}
+
+// The player's effects are taken again from their pools once a copy's time is up. Beside every copy
+// the player makes, a new one is made from the same template in the same step (by a behaviour that
+// runs just after the player) and removed after the same time: frame by frame at 60 frames a second,
+// the two are drawn alike over their whole lives.
+struct EffectCase {
+    const char* copy;
+    bool flying;
+    bool boosted;
+    float lifetime;
+};
+
+class PlayerEffectReuse : public testing::TestWithParam<EffectCase> {};
+
+struct EffectTwins : BehaviourOf<EffectTwins> {
+    const Object* tmpl = nullptr;
+    const char* name = "";
+    float lifetime = 0;
+    PlayerController* player = nullptr;
+    bool boosted = false;
+    std::uint64_t lastId = 0;
+    std::vector<std::pair<ObjectRef, ObjectRef>> pairs;
+    std::vector<const Object*> seen;
+    bool reusedOne = false;
+    void FixedUpdate() override {
+        if (boosted) player->boostVelocity = 1.5f;
+        Scene& s = *object().scene();
+        Object* newest = nullptr;
+        for (auto& r : s.roots())
+            if (r->name == name && !r->destroyed()) newest = r.get();
+        if (!newest || newest->id() == lastId) return;
+        lastId = newest->id();
+        reusedOne = reusedOne || std::find(seen.begin(), seen.end(), newest) != seen.end();
+        seen.push_back(newest);
+        Object& twin = s.Instantiate(*tmpl, newest->position(), newest->rotation());
+        twin.name = "twin";
+        s.Destroy(twin, lifetime);
+        pairs.emplace_back(newest, &twin);
+    }
+};
+
+TEST_P(PlayerEffectReuse, ACopyTakenAgainIsDrawnAsANewOne) {
+    const EffectCase c = GetParam();
+    EffectTwins* twins = nullptr;
+    PlayerStage stage([&](Scene& s, PlayerStage& st) {
+        PlayerController& p = *st.rig.player;
+        for (Object* t : {p.sleepParticle, p.movingSleepParticle, p.trailParticle})
+            t->GetBehaviour<SleepParticleController>()->sprites = MakeFrames(std::string("test_fx_") + t->name, 4);
+        Object* tmpl = std::string(c.copy) == "sleep_particle" ? p.sleepParticle
+                       : std::string(c.copy) == "trail_particle" ? p.trailParticle
+                                                                 : p.movingSleepParticle;
+        twins = &s.CreateObject("twins").AddBehaviour<EffectTwins>();
+        twins->tmpl = tmpl;
+        twins->name = c.copy;
+        twins->lifetime = c.lifetime;
+        twins->player = &p;
+        twins->boosted = c.boosted;
+    });
+    stage.Step();
+    if (c.flying) stage.FlyAt(0);
+    const std::size_t warmed = stage.scene().PoolOf(*twins->tmpl).made;
+    ASSERT_GT(warmed, 0u);
+    int compared = 0;
+    for (int frame = 0; frame < 600; ++frame) {
+        stage.runtime->Frame(1.0 / 60);
+        for (auto& [copy, twin] : twins->pairs) {
+            SCOPED_TRACE(testing::Message() << "frame " << frame);
+            ASSERT_EQ(copy.get() == nullptr, twin.get() == nullptr) << "both go in the same frame";
+            if (!copy) continue;
+            EXPECT_EQ(copy->position(), twin->position());
+            EXPECT_EQ(copy->rotation(), twin->rotation());
+            EXPECT_EQ(copy->localScale(), twin->localScale());
+            EXPECT_EQ(copy->renderer()->sprite, twin->renderer()->sprite);
+            EXPECT_EQ(copy->renderer()->color, twin->renderer()->color);
+            EXPECT_EQ(copy->renderer()->enabled, twin->renderer()->enabled);
+            ++compared;
+        }
+    }
+    EXPECT_TRUE(twins->reusedOne) << "some copy was taken again";
+    EXPECT_EQ(stage.scene().PoolOf(*twins->tmpl).made, warmed) << "every copy came from the pool";
+    EXPECT_GT(compared, 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, PlayerEffectReuse,
+                         testing::Values(EffectCase{"sleep_particle", true, false, 0.8f},
+                                         EffectCase{"trail_particle", true, true, 1.2f},
+                                         EffectCase{"moving_sleep_particle", false, false, 0.8f}),
+                         [](const auto& info) { return std::string(info.param.copy); });
+
+// Five minutes of flight with a boost picked up every two seconds: the effects' pools make all
+// their copies at the level's start and none after.
+TEST(PlayerEffectReuse, PoolsDoNotGrowOverALongFlight) {
+    Object* boost = nullptr;
+    PlayerStage stage([&](Scene&, PlayerStage& st) { boost = &st.AddTrigger("Boost", {40, 40}); });
+    stage.Step();
+    PlayerController& p = stage.player();
+    const Object* templates[] = {p.movingSleepParticle, p.sleepParticle, p.trailParticle, p.sparkParticle};
+    std::vector<std::size_t> warmed;
+    for (const Object* t : templates) warmed.push_back(stage.scene().PoolOf(*t).made);
+    for (int i = 0; i < 60; ++i) stage.runtime->Frame(1.0 / 60);  // a second asleep on the pad
+    stage.FlyAt(0);
+    int sparks = 0;
+    for (int frame = 0; frame < 5 * 60 * 60; ++frame) {
+        if (frame % 120 == 0) p.OnTriggerEnter2D(*boost->collider());
+        sparks += frame % 120 == 0 && stage.CountCopies("spark") == 1;
+        stage.runtime->Frame(1.0 / 60);
+    }
+    EXPECT_GT(sparks, 100) << "boosts were picked up";
+    EXPECT_EQ(p.state, PlayerController::PlayerState::Flying);
+    for (std::size_t i = 0; i < std::size(templates); ++i)
+        EXPECT_EQ(stage.scene().PoolOf(*templates[i]).made, warmed[i]) << templates[i]->name;
 }
 
 TEST(TouchTutorial, ShowsTwoFingersInTheBottomCornersFromTheBed) {

@@ -76,6 +76,13 @@ HandleBase::HandleBase(const HandleBase& other) : id_(other.id_), behaviour_(oth
     if (HandleCapture::current_ && id_ != 0) HandleCapture::current_->handles.push_back(this);
 }
 
+HandleBase& HandleBase::operator=(const HandleBase& other) {
+    id_ = other.id_;
+    behaviour_ = other.behaviour_;
+    if (HandleCapture::current_ && id_ != 0 && this != &other) HandleCapture::current_->handles.push_back(this);
+    return *this;
+}
+
 HandleBase::~HandleBase() {
     // A temporary made during a copy must not be fixed up after it is gone; such ones sit at the back.
     if (HandleCapture* c = HandleCapture::current_) {

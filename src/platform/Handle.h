@@ -31,7 +31,8 @@ protected:
     HandleBase() = default;
     HandleBase(Object* object, Behaviour* behaviour);
     HandleBase(const HandleBase& other);
-    HandleBase& operator=(const HandleBase& other) = default;
+    /// Taken into a copy under way like a copied handle, for its fix-up.
+    HandleBase& operator=(const HandleBase& other);
     ~HandleBase();
 
     /// The target when it is alive and not removed; nullptr otherwise.
@@ -48,7 +49,7 @@ private:
     void Retarget(Object* object, Behaviour* behaviour);
 };
 
-/// Collects the handles copied while one CloneTree runs, for its fix-up; nested copies share the outermost.
+/// Collects the handles copied while one CloneTree (or Object::ResetFrom) runs, for its fix-up; nested copies share the outermost.
 class HandleCapture {
 public:
     HandleCapture();

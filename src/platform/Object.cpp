@@ -240,9 +240,14 @@ std::unique_ptr<Object> Object::CloneTree() const {
     detail::HandleCapture capture;
     std::vector<std::pair<const Object*, Object*>> copies;
     auto o = CloneNode(copies);
-    if (!capture.outermost()) return o;
+    if (capture.outermost()) FixUpHandles(capture.handles, copies);
+    return o;
+}
+
+void Object::FixUpHandles(const std::vector<detail::HandleBase*>& handles,
+                          std::vector<std::pair<const Object*, Object*>>& copies) {
     std::sort(copies.begin(), copies.end());
-    for (detail::HandleBase* h : capture.handles) {
+    for (detail::HandleBase* h : handles) {
         const Object* target = detail::ObjectTable::Find(h->id_);
         auto it = std::lower_bound(copies.begin(), copies.end(), std::pair<const Object*, Object*>{target, nullptr});
         if (!target || it == copies.end() || it->first != target) continue;
@@ -261,7 +266,72 @@ std::unique_ptr<Object> Object::CloneTree() const {
         }
         h->Retarget(copy, behaviour);
     }
-    return o;
+}
+
+bool Object::SameShape(const Object& o) const {
+    // Only what a copy can take again in place: engine and sound handles are not reset here.
+    if (body_ || o.body_ || !colliders_.empty() || !o.colliders_.empty() || !audio_.empty() || !o.audio_.empty() ||
+        placed_ || o.placed_ || staticBody_)
+        return false;
+    if (!renderer_ != !o.renderer_ || behaviours_.size() != o.behaviours_.size() ||
+        children_.size() != o.children_.size())
+        return false;
+    for (std::size_t i = 0; i < behaviours_.size(); ++i)
+        if (typeid(*behaviours_[i]) != typeid(*o.behaviours_[i])) return false;
+    for (std::size_t i = 0; i < children_.size(); ++i)
+        if (!children_[i]->SameShape(*o.children_[i])) return false;
+    return true;
+}
+
+bool Object::ResetFrom(const Object& original) {
+    if (scene_ || parent_ || !SameShape(original)) return false;
+    detail::HandleCapture capture;
+    if (!AssignNode(original)) return false;
+    if (capture.outermost() && !capture.handles.empty()) {
+        std::vector<std::pair<const Object*, Object*>> pairs;
+        PairNodes(original, pairs);
+        FixUpHandles(capture.handles, pairs);
+    }
+    return true;
+}
+
+bool Object::AssignNode(const Object& o) {
+    // As CloneNode makes it, field for field, in the room the last use left.
+    detail::ObjectTable::Remove(id_);
+    id_ = detail::ObjectTable::Add(this);
+    name = o.name;
+    tag = o.tag;
+    layer = o.layer;
+    activeSelf_ = o.activeSelf_;
+    activeInHierarchy_ = o.activeSelf_;
+    destroyed_ = false;
+    persistent_ = false;
+    physicsDirty_ = false;
+    localPosition_ = o.localPosition_;
+    localRotation_ = o.localRotation_;
+    localScale_ = o.localScale_;
+    if (renderer_) {
+        *renderer_ = *o.renderer_;
+        renderer_->owner_ = this;
+        renderer_->registryIndex_ = -1;
+    }
+    for (std::size_t i = 0; i < behaviours_.size(); ++i) {
+        Behaviour& b = *behaviours_[i];
+        if (!b.AssignFrom(*o.behaviours_[i])) return false;
+        b.awoken_ = false;
+        b.started_ = false;
+        b.slot_ = Behaviour::Slot::None;
+        b.registryIndex_ = -1;
+    }
+    for (std::size_t i = 0; i < children_.size(); ++i)
+        if (!children_[i]->AssignNode(*o.children_[i])) return false;
+    for (auto& c : children_) c->RefreshActive(activeInHierarchy_);
+    return true;
+}
+
+void Object::PairNodes(const Object& original, std::vector<std::pair<const Object*, Object*>>& pairs) {
+    pairs.emplace_back(&original, this);
+    for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->PairNodes(*original.children_[i], pairs);
 }
 
 std::unique_ptr<Object> Object::CloneNode(std::vector<std::pair<const Object*, Object*>>& copies) const {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/Handle.h"
@@ -61,8 +62,19 @@ struct Collision2D {
 /// Copies are made with Clone (the copy constructor). A field that points at another object should be
 /// a Handle: it then follows the copy into its own tree (see Handle.h). Raw pointers keep pointing at
 /// the original, so they must be set again by whoever makes the copy.
+///
+/// A copy taken again from a pool (Scene::InstantiatePooled) lives its hooks again from the start:
+/// its fields are copied afresh from its original (AssignFrom), then Awake and Start run as for a
+/// new copy; its last use ended with OnDestroy, like any removal. Only a behaviour that declares
+/// `static constexpr bool kReusable = true;` is taken again (its copy assignment must copy what its
+/// copy constructor copies); a copy with any other is freed and made anew.
 class Behaviour {
 public:
+    /// Copies the public state only: the scene's bookkeeping stays with the object it belongs to.
+    Behaviour& operator=(const Behaviour& other) {
+        enabled = other.enabled;
+        return *this;
+    }
     virtual ~Behaviour() = default;
     /// At creation, after the object and its children exist and before any other hook.
     virtual void Awake() {}
@@ -77,6 +89,9 @@ public:
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnDestroy() {}
     virtual std::unique_ptr<Behaviour> Clone() const = 0;
+    /// Takes every field of `other`, a behaviour of the same type, as a fresh Clone would have them;
+    /// false (nothing changed) where the type differs or cannot be assigned.
+    virtual bool AssignFrom(const Behaviour& other) = 0;
 
     Object& object() const { return *owner_; }
     bool enabled = true;
@@ -111,8 +126,19 @@ class BehaviourOf : public Behaviour {
 public:
     BehaviourOf() : Behaviour(HooksOf()) {}
     BehaviourOf(const BehaviourOf&) = default;
+    BehaviourOf& operator=(const BehaviourOf&) = default;
     std::unique_ptr<Behaviour> Clone() const override {
         return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
+    bool AssignFrom(const Behaviour& other) override {
+        if constexpr (requires { Derived::kReusable; } && std::is_copy_assignable_v<Derived>) {
+            auto* from = dynamic_cast<const Derived*>(&other);
+            if (!from || typeid(other) != typeid(*this)) return false;
+            static_cast<Derived&>(*this) = *from;
+            return true;
+        } else {
+            return false;
+        }
     }
 
 private:
@@ -362,6 +388,11 @@ public:
     /// within this tree points at the copy's counterpart; one that points outside keeps its target.
     /// Placed tiles are shared with the copy.
     std::unique_ptr<Object> CloneTree() const;
+    /// Makes this detached tree, an earlier copy of `original` that is done with, the same as a fresh
+    /// CloneTree of it: every field, component and behaviour, with new ids (handles to the old use read
+    /// none). False where the shapes differ or a part cannot be taken again (a body, colliders, audio,
+    /// placed tiles, a behaviour that cannot be assigned); the tree is then of no further use.
+    bool ResetFrom(const Object& original);
 
     // Placed tiles --------------------------------------------------------------
     /// Whether copies of `tmpl` can be placed as records: no behaviour, body, audio, trigger or tag,
@@ -384,6 +415,12 @@ private:
     friend class Runtime;
     void AttachBehaviour(std::unique_ptr<Behaviour> b);
     std::unique_ptr<Object> CloneNode(std::vector<std::pair<const Object*, Object*>>& copies) const;
+    bool SameShape(const Object& original) const;
+    bool AssignNode(const Object& original);
+    void PairNodes(const Object& original, std::vector<std::pair<const Object*, Object*>>& pairs);
+    // Points copied handles that name an original's node at the copy's counterpart.
+    static void FixUpHandles(const std::vector<detail::HandleBase*>& handles,
+                             std::vector<std::pair<const Object*, Object*>>& copies);
     void RefreshActive(bool parentActive);
     void AttachTo(Scene* scene);
     void DetachFrom(Scene* scene);
@@ -417,6 +454,8 @@ private:
     long placedIndex_ = -1;
     // Place in the scene's list of objects with a body.
     long bodiedIndex_ = -1;
+    // The scene's pool this root was taken from and goes back to; -1 for none.
+    int pool_ = -1;
 };
 
 }  // namespace soar

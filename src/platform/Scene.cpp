@@ -79,6 +79,7 @@ Scene::~Scene() {
     // The physics world goes first: the components it points at are still alive then.
     physics_.reset();
     roots_.clear();
+    pools_.clear();
 }
 
 void Scene::Register(Object& o) {
@@ -172,6 +173,69 @@ void Scene::Destroy(Object& object, float delay) {
     PushDue(destroys_, PendingDestroy{&object, object.id(), when, ++scheduled_});
     nextDestroy_ = NextDue(destroys_, kNever);
     if (delay <= 0) object.MarkDestroyed();
+}
+
+void Scene::Recycle(Object& copy, float delay) {
+    const double when = runtime_.sceneTime() + std::max(0.f, delay);
+    PushDue(destroys_, PendingDestroy{&copy, copy.id(), when, ++scheduled_, copy.pool_ >= 0});
+    nextDestroy_ = NextDue(destroys_, kNever);
+    if (delay <= 0) copy.MarkDestroyed();
+}
+
+int Scene::PoolIndex(const Object& original) {
+    for (std::size_t i = 0; i < pools_.size(); ++i) {
+        Pool& p = pools_[i];
+        if (p.original != &original) continue;
+        if (Alive(p.originalId) != &original) {
+            // Another object where a freed original was: its copies are not this one's.
+            p.originalId = original.id();
+            p.kept.clear();
+            p.made = 0;
+        }
+        return static_cast<int>(i);
+    }
+    pools_.push_back(Pool{&original, original.id(), {}, 0});
+    pools_.back().kept.reserve(kPoolKeep);
+    return static_cast<int>(pools_.size() - 1);
+}
+
+Object& Scene::InstantiatePooled(const Object& original, Vec3 position, float rotation) {
+    const int index = PoolIndex(original);
+    Pool& pool = pools_[static_cast<std::size_t>(index)];
+    std::unique_ptr<Object> copy;
+    while (!copy && !pool.kept.empty()) {
+        copy = std::move(pool.kept.back());
+        pool.kept.pop_back();
+        if (!copy->ResetFrom(original)) copy.reset();
+    }
+    if (!copy) {
+        copy = original.CloneTree();
+        ++pool.made;
+    }
+    copy->pool_ = index;
+    copy->localPosition_ = position;
+    copy->localRotation_ = rotation;
+    Object& r = Adopt(std::move(copy));
+    FlushAwake(r);
+    return r;
+}
+
+void Scene::WarmPool(const Object& original, std::size_t count) {
+    Pool& pool = pools_[static_cast<std::size_t>(PoolIndex(original))];
+    count = std::min(count, kPoolKeep);
+    while (pool.kept.size() < count) {
+        auto copy = original.CloneTree();
+        // Reads as done with until it is taken, as one given back does.
+        copy->MarkDestroyed();
+        pool.kept.push_back(std::move(copy));
+        ++pool.made;
+    }
+}
+
+Scene::PoolStats Scene::PoolOf(const Object& original) const {
+    for (const Pool& p : pools_)
+        if (p.original == &original && Alive(p.originalId) == &original) return {p.made, p.kept.size()};
+    return {};
 }
 
 void Scene::DontDestroyOnLoad(Object& object) { object.root().persistent_ = true; }
@@ -463,7 +527,7 @@ bool Within(const Object* n, const Object* top) {
 }
 }  // namespace
 
-void Scene::DestroyNow(Object& o) {
+void Scene::DestroyNow(Object& o, bool keep) {
     // Parents before children, children in their order: the order OnDestroy runs in. The lists are
     // kept between calls (removing an effect every few frames should not allocate); one removed
     // from inside an OnDestroy makes its own.
@@ -491,7 +555,12 @@ void Scene::DestroyNow(Object& o) {
         auto& list = p->children_;
         std::erase_if(list, [&](auto& c) { return c.get() == &o; });
     } else {
-        TakeRoot(o);
+        std::unique_ptr<Object> owned = TakeRoot(o);
+        if (keep && owned && owned->pool_ >= 0 && static_cast<std::size_t>(owned->pool_) < pools_.size()) {
+            Pool& pool = pools_[static_cast<std::size_t>(owned->pool_)];
+            if (pool.kept.size() < kPoolKeep && Alive(pool.originalId) == pool.original)
+                pool.kept.push_back(std::move(owned));
+        }
     }
     destroyOrder_ = std::move(order);
     destroyStack_ = std::move(stack);
@@ -505,7 +574,7 @@ void Scene::ApplyDestroys(double now) {
         PopDue(destroys_, now, dueDestroys_);
         nextDestroy_ = NextDue(destroys_, kNever);
         for (const PendingDestroy& d : dueDestroys_)
-            if (Alive(d.id) == d.object && d.object->scene_ == this) DestroyNow(*d.object);
+            if (Alive(d.id) == d.object && d.object->scene_ == this) DestroyNow(*d.object, d.keep);
         dueDestroys_.clear();
     }
     // Holes are skipped by every walk; closing them is linear, so it waits until they are many.

@@ -52,6 +52,25 @@ public:
     /// Removes the object (and its children) at the end of the frame, or after `delay` seconds.
     /// Without a delay it reads as removed at once: Find, handles and its own hooks see it gone.
     void Destroy(Object& object, float delay = 0);
+
+    // Pools: an effect made every few frames is taken from the copies of its template that are done
+    // with, made fresh again (Object::ResetFrom), instead of allocated anew.
+    /// As Instantiate, from `original`'s pool when it keeps a copy; the copy cannot be told from a new one.
+    Object& InstantiatePooled(const Object& original, Vec3 position, float rotation = 0);
+    /// As Destroy, but a root that InstantiatePooled made goes back to its pool instead of being freed;
+    /// its OnDestroy runs all the same. Anything else is simply removed.
+    void Recycle(Object& copy, float delay = 0);
+    /// Makes copies of `original` ahead, so that `count` of them can live at once without allocating.
+    void WarmPool(const Object& original, std::size_t count);
+    /// Most copies a pool keeps; past that one given back is freed, so a burst holds no memory for good.
+    static constexpr std::size_t kPoolKeep = 64;
+    struct PoolStats {
+        /// Copies made for the pool so far, those in use included.
+        std::size_t made = 0;
+        /// Copies waiting for reuse.
+        std::size_t kept = 0;
+    };
+    PoolStats PoolOf(const Object& original) const;
     /// Keeps a root object (with its children) through scene loads.
     void DontDestroyOnLoad(Object& object);
 
@@ -98,7 +117,9 @@ private:
     void ShiftClock(double seconds);
     /// Takes over `from`'s timers, routines and delayed removals that belong to `nodes`, shifted by `seconds`.
     void TakeScheduled(Scene& from, const std::unordered_set<const Object*>& nodes, double seconds);
-    void DestroyNow(Object& object);
+    void DestroyNow(Object& object, bool keep = false);
+    /// The pool of `original`, made on first use.
+    int PoolIndex(const Object& original);
     /// `object` became active: its behaviours asleep in no walk join theirs again.
     void Woke(Object& object);
     static void InsertOrdered(std::vector<Behaviour*>& list, const std::vector<std::size_t*>& cursors, Behaviour* b);
@@ -150,6 +171,8 @@ private:
         double when;
         /// Order of asking: what falls due together goes in this order.
         std::uint64_t seq;
+        /// Back to its pool rather than freed.
+        bool keep = false;
     };
     std::vector<PendingDestroy> destroys_;
     std::vector<PendingDestroy> dueDestroys_;
@@ -173,6 +196,14 @@ private:
     };
     // A list, so that a routine may start others while it is being resumed.
     std::list<RoutineEntry> routines_;
+    struct Pool {
+        const Object* original;
+        // Its id, so that another object made where a freed original was is not taken for it.
+        std::uint64_t originalId;
+        std::vector<std::unique_ptr<Object>> kept;
+        std::size_t made = 0;
+    };
+    std::vector<Pool> pools_;
 };
 
 }  // namespace soar

@@ -19,6 +19,17 @@
 
 namespace soar {
 
+namespace {
+// How often each effect is made (physics steps) and how long a copy lives (seconds).
+constexpr int kWaitingSleepEvery = 35, kFlightSleepEvery = 5, kTrailEvery = 3;
+constexpr float kSleepLife = 0.8f, kTrailLife = 1.2f, kSparkLife = 0.2f;
+
+// Copies of an effect alive at once at most, with room for a frame's two steps before its removals.
+constexpr std::size_t MostAlive(float lifetime, int everySteps) {
+    return static_cast<std::size_t>(lifetime / (everySteps * Time::fixedDeltaTime)) + 2;
+}
+}  // namespace
+
 void PlayerController::setStartPosition(Vec2 p) {
     startPosition = p;
     object().setPosition({p.x, p.y, 0});
@@ -68,6 +79,14 @@ void PlayerController::Start() {
     fillingAudioObject = &scene.CreateObject("FillingAudio");
     fillingtAudio = &fillingAudioObject->AddAudioSource(res.LoadClip("sfx/filling"));
     fillingtAudio->volume = 0.45f;
+
+    // The effects' copies are made here, so that no frame of the flight allocates one. A spark needs a
+    // boost picked up below a burst of 1, and the burst stays above 1 longer than a spark lives.
+    for (auto [tmpl, count] : {std::pair{movingSleepParticle, MostAlive(kSleepLife, kWaitingSleepEvery)},
+                               std::pair{sleepParticle, MostAlive(kSleepLife, kFlightSleepEvery)},
+                               std::pair{trailParticle, MostAlive(kTrailLife, kTrailEvery)},
+                               std::pair{sparkParticle, std::size_t{2}}})
+        if (tmpl) scene.WarmPool(*tmpl, count);
 
     levelStartedTime = -1;
     flyingVelocity = FlightRules::kFlyingVelocity * velocityFactor;
@@ -136,13 +155,13 @@ void PlayerController::UpdateWaitingForStart() {
         }
     }
     setHeading(90 - startAngle);
-    if (frameCount % 35 == 0) {
+    if (frameCount % kWaitingSleepEvery == 0) {
         float r = Random::Value();
         Vec3 at;
         if (startAngle == 90) at = {0.15f + (0.5f - r) * 0.08f, 0.05f, 0};
         else if (startAngle == -90) at = {(0.5f - r) * 0.08f - 0.35f, 0.05f, 0};
         else at = {(0.5f - r) * 0.08f, 0.09f, 0};
-        Emit(movingSleepParticle, at, 0.8f);
+        Emit(movingSleepParticle, at, kSleepLife);
     }
     ++frameCount;
 }
@@ -172,17 +191,17 @@ void PlayerController::UpdateFlying() {
 
     float phi = object().rotation();
     float sy = object().localScale().y < 0 ? -1.f : 1.f;
-    if (boostVelocity > 1 && frameCount % 3 == 0) {
+    if (boostVelocity > 1 && frameCount % kTrailEvery == 0) {
         float r1 = Random::Value(), r2 = Random::Value();
         float beta = (phi + 180 * sy) * kDegToRad;
         Emit(trailParticle,
-             {(0.5f - r1) * 0.1f + 0.12f * std::cos(beta), (0.5f - r2) * 0.1f + 0.12f * std::sin(beta), 1}, 1.2f);
+             {(0.5f - r1) * 0.1f + 0.12f * std::cos(beta), (0.5f - r2) * 0.1f + 0.12f * std::sin(beta), 1}, kTrailLife);
     }
-    if (frameCount % 5 == 0) {
+    if (frameCount % kFlightSleepEvery == 0) {
         float r1 = Random::Value(), r2 = Random::Value();
         float alpha = (phi + 30 * sy) * kDegToRad;
         Emit(sleepParticle,
-             {(0.5f - r1) * 0.1f + 0.17f * std::cos(alpha), (0.5f - r2) * 0.1f + 0.17f * std::sin(alpha), 0}, 0.8f);
+             {(0.5f - r1) * 0.1f + 0.17f * std::cos(alpha), (0.5f - r2) * 0.1f + 0.17f * std::sin(alpha), 0}, kSleepLife);
     }
     UpdateAnimations();
     UpdatePhysics();
@@ -332,7 +351,7 @@ void PlayerController::OnTriggerEnter2D(Collider2D& other) {
     } else if (tag == Tags::Boost) {
         if (boostVelocity < FlightRules::kBoostSparkBelow) {
             float phi = object().rotation();
-            Emit(sparkParticle, {0.05f * std::cos(phi * kDegToRad), 0.05f * std::sin(phi * kDegToRad), -1}, 0.2f, phi);
+            Emit(sparkParticle, {0.05f * std::cos(phi * kDegToRad), 0.05f * std::sin(phi * kDegToRad), -1}, kSparkLife, phi);
             if (boostAudio) {
                 boostAudio->clip = boostAudioClip;
                 boostAudio->pitch = 1;
@@ -355,8 +374,8 @@ void PlayerController::OnTriggerEnter2D(Collider2D& other) {
 void PlayerController::Emit(Object* particleTemplate, Vec3 offset, float lifetime, float rotation) {
     Scene* scene = object().scene();
     if (!particleTemplate || !scene) return;
-    Object& copy = scene->Instantiate(*particleTemplate, object().position() + offset, rotation);
-    scene->Destroy(copy, lifetime);
+    Object& copy = scene->InstantiatePooled(*particleTemplate, object().position() + offset, rotation);
+    scene->Recycle(copy, lifetime);
 }
 
 void PlayerController::PlayFillingTileSound() { PlaySfx(fillingtAudio); }

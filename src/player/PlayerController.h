@@ -47,7 +47,7 @@ public:
     /// Scene time of the take-off; -1 until then.
     float levelStartedTime = -1;
     Vec2 startPosition;
-    // Effect templates: copied at a position, removed after a fixed delay.
+    // Effect templates: copied at a position, given back after a fixed delay (kept by the scene for reuse).
     Object* sleepParticle = nullptr;
     Object* movingSleepParticle = nullptr;
     Object* trailParticle = nullptr;

@@ -7,6 +7,8 @@ namespace soar {
 
 class SleepParticleController : public BehaviourOf<SleepParticleController> {
 public:
+    /// Plain fields: a copy is taken again from its pool by assignment.
+    static constexpr bool kReusable = true;
     SpriteArray sprites;
     float framesPerSecond = 0;
     /// Units per frame, scaled by the time scale, so it stops while paused.
