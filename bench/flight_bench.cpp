@@ -9,6 +9,8 @@
 //   time in the steps of that play;
 // - one level physics step against a bare engine step of the same bodies.
 #include <box2d/box2d.h>
+#include <cxxabi.h>
+#include <execinfo.h>
 #include <malloc.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <new>
 #include <string>
 #include <vector>
@@ -33,6 +36,11 @@
 namespace {
 std::atomic<long long> gAllocations{0};
 std::atomic<long long> gLiveBytes{0};
+// While set, the stack of a frame's first allocation is kept, to name where flying frames allocate.
+bool gCatchFirst = false;
+bool gCaught = false;
+void* gStack[40];
+int gDepth = 0;
 }  // namespace
 
 void* operator new(std::size_t n) {
@@ -40,6 +48,10 @@ void* operator new(std::size_t n) {
     if (!p) throw std::bad_alloc();
     ++gAllocations;
     gLiveBytes += static_cast<long long>(malloc_usable_size(p));
+    if (gCatchFirst && !gCaught) {
+        gCaught = true;
+        gDepth = backtrace(gStack, 40);
+    }
     return p;
 }
 void* operator new[](std::size_t n) { return operator new(n); }
@@ -141,9 +153,44 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-struct Launch {
-    std::unique_ptr<Runtime> runtime;
-};
+// A demangled function name without its parameters.
+std::string ShortName(const std::string& name) {
+    int depth = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (c == '<' || c == '{') ++depth;
+        else if (c == '>' || c == '}') --depth;
+        else if (c == '(' && depth == 0 && name.compare(i >= 8 ? i - 8 : 0, 8, "operator") != 0)
+            return name.substr(0, i);
+    }
+    return name;
+}
+
+// The innermost three of the game's own callers in the caught stack (the allocator's and the standard
+// library's frames left out), innermost first.
+std::string AllocationSite() {
+    char** symbols = backtrace_symbols(gStack, gDepth);
+    std::string site;
+    int kept = 0;
+    for (int i = 1; i < gDepth && kept < 3; ++i) {
+        const std::string raw = symbols ? symbols[i] : "";
+        const auto open = raw.find('('), plus = raw.find('+', open == std::string::npos ? 0 : open);
+        if (open == std::string::npos || plus == std::string::npos || plus == open + 1) continue;
+        const std::string mangled = raw.substr(open + 1, plus - open - 1);
+        int status = 0;
+        char* plain = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status);
+        std::string name = ShortName(status == 0 && plain ? plain : mangled);
+        std::free(plain);
+        if (name.rfind("void ", 0) == 0) name = name.substr(5);
+        if (name.rfind("operator new", 0) == 0 || name.rfind("std::", 0) == 0 || name.rfind("__gnu_cxx", 0) == 0 ||
+            name.find("::_M_") != std::string::npos)
+            continue;
+        site += (kept ? " < " : "") + name;
+        ++kept;
+    }
+    std::free(symbols);
+    return site.empty() ? "(no caller named)" : site;
+}
 
 std::unique_ptr<Runtime> StartLevel(const std::filesystem::path& prefs, const std::string& data,
                                     std::vector<std::string> args) {
@@ -245,7 +292,7 @@ int main(int argc, char** argv) {
         const PlayerController* player = LevelController::getPlayer();
         flying.push_back(player && player->getState() == PlayerController::PlayerState::Flying);
         if (f + 2 == replayFrames) botX = player ? player->object().position().x : 0;
-        if (f + 2 < replayFrames) {
+        if (f + 2 < frames) {
             // Keys set by the bot in this frame's step are what the next frame's step must see.
             Input& in = runtime->input();
             // Space too: the bot plays again from the end panel with it, and so must the replay.
@@ -433,5 +480,73 @@ int main(int argc, char** argv) {
     std::printf("  of which frames that lay no new chunk: mean %.2f, max %.0f over %zu frames\n", steadyMean,
                 steadyAllocs.empty() ? 0 : *std::max_element(steadyAllocs.begin(), steadyAllocs.end()),
                 steadyAllocs.size());
+
+    // 5. Every flying frame of the whole run without the bot (its keys replayed): the allocations, and
+    // where each frame that allocates made its first one.
+    {
+        auto fullArgs = common;
+        fullArgs.insert(fullArgs.end(), {"--frames", std::to_string(frames + 10)});
+        runtime = StartLevel(prefs, data, fullArgs);
+        if (!runtime) return 1;
+        std::string scriptError;
+        auto keys = InputScript::Parse(script, scriptError);
+        if (!keys) {
+            std::fprintf(stderr, "replay: %s\n", scriptError.c_str());
+            return 1;
+        }
+        runtime->SetInputScript(std::move(*keys));
+        runtime->Frame(1.0 / 60);
+        backtrace(gStack, 1);  // loads the unwinder before any frame is counted
+        struct Site {
+            long frames = 0;
+            long long allocations = 0;
+            long firstFrame = 0;
+        };
+        std::map<std::string, Site> sites;
+        std::vector<double> fullAllocs;
+        long fullZero = 0, fullSwaps = 0, newChunkFrames = 0, newChunkAllocating = 0;
+        for (long f = 1; f < frames; ++f) {
+            const Scene* sceneBefore = &runtime->scene();
+            const std::size_t chunksBefore = LevelController::instance ? LevelController::instance->chunks.size() : 0;
+            const long long a0 = gAllocations;
+            gCaught = false;
+            gCatchFirst = true;
+            runtime->Frame(1.0 / 60);
+            gCatchFirst = false;
+            const long long made = gAllocations - a0;
+            fullSwaps += &runtime->scene() != sceneBefore;
+            const PlayerController* player = LevelController::getPlayer();
+            if (!player || player->getState() != PlayerController::PlayerState::Flying) continue;
+            fullAllocs.push_back(static_cast<double>(made));
+            const bool newChunk =
+                LevelController::instance && LevelController::instance->chunks.size() != chunksBefore;
+            newChunkFrames += newChunk;
+            if (made == 0) {
+                ++fullZero;
+                continue;
+            }
+            newChunkAllocating += newChunk;
+            Site& site = sites[AllocationSite()];
+            if (site.frames++ == 0) site.firstFrame = f;
+            site.allocations += made;
+        }
+        runtime.reset();
+        double fullMean = 0;
+        for (double a : fullAllocs) fullMean += a;
+        fullMean = fullAllocs.empty() ? 0 : fullMean / fullAllocs.size();
+        std::printf(
+            "whole run without the bot (%ld frames, %ld restarts): allocations per flying frame median %.0f, mean "
+            "%.3f, max %.0f; %ld of %zu flying frames with none\n",
+            frames, fullSwaps, Median(fullAllocs), fullMean,
+            fullAllocs.empty() ? 0 : *std::max_element(fullAllocs.begin(), fullAllocs.end()), fullZero,
+            fullAllocs.size());
+        std::printf("  frames that lay a new chunk: %ld, of which %ld allocate\n", newChunkFrames, newChunkAllocating);
+        std::vector<std::pair<std::string, Site>> ranked(sites.begin(), sites.end());
+        std::sort(ranked.begin(), ranked.end(),
+                  [](const auto& a, const auto& b) { return a.second.frames > b.second.frames; });
+        for (const auto& [where, site] : ranked)
+            std::printf("  %ld frames (%lld allocations, first at frame %ld): %s\n", site.frames, site.allocations,
+                        site.firstFrame, where.c_str());
+    }
     return 0;
 }
