@@ -1,8 +1,10 @@
 #pragma once
 // The object model: a tree of objects, each with a transform and a few components.
 // An object belongs to a scene (it gets hooks) or is detached (a template: it is only copied).
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,12 +31,37 @@ struct ContactPoint {
     Vec2 normal;
 };
 
+/// The points of one contact, held in place: the engine gives two at most, and a notice is made
+/// for every contact that begins.
+class ContactPoints {
+public:
+    static constexpr std::size_t kMost = 2;
+    ContactPoints() = default;
+    ContactPoints(std::initializer_list<ContactPoint> points) {
+        for (const ContactPoint& p : points) push_back(p);
+    }
+    /// A point past the second is dropped.
+    void push_back(const ContactPoint& p) {
+        if (count_ < kMost) points_[count_++] = p;
+    }
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    const ContactPoint& operator[](std::size_t i) const { return points_[i]; }
+    const ContactPoint& front() const { return points_[0]; }
+    const ContactPoint* begin() const { return points_.data(); }
+    const ContactPoint* end() const { return points_.data() + count_; }
+
+private:
+    std::array<ContactPoint, kMost> points_{};
+    std::size_t count_ = 0;
+};
+
 /// What a collision notice carries: the other collider and the contact points in world units.
 struct Collision2D {
     Collider2D* collider = nullptr;
     Collider2D* otherCollider = nullptr;
     Object* other = nullptr;
-    std::vector<ContactPoint> contacts;
+    ContactPoints contacts;
 };
 
 /// Base of every game behaviour. Hooks do nothing unless overridden.

@@ -156,6 +156,14 @@ Physics::Physics(Runtime& runtime)
       listener_(std::make_unique<Listener>(*this)), filter_(std::make_unique<Filter>(runtime)) {
     world_->SetContactListener(listener_.get());
     world_->SetContactFilter(filter_.get());
+    // Room for a chunk coming into view and a step's contacts, so that flight does not grow them.
+    dirty_.reserve(kReservedDirty);
+    syncWork_.reserve(kReservedDirty);
+    reshaped_.reserve(kReservedBodies);
+    bodies_.reserve(kReservedBodies);
+    pending_.reserve(kReservedContacts);
+    delivering_.reserve(kReservedContacts);
+    notified_.reserve(kReservedContacts);
 }
 
 Physics::~Physics() {
@@ -509,9 +517,10 @@ void Physics::DeliverContacts() {
     delivering_.clear();
     delivering_.swap(pending_);
     // A handler may remove colliders that later notices name; those notices are then dropped.
-    auto notify = [](Object& target, const PendingContact& pc, auto&& call) {
+    auto notify = [this](Object& target, const PendingContact& pc, auto&& call) {
         // Behaviours may add or remove behaviours while handling the notice.
-        std::vector<Behaviour*> list;
+        std::vector<Behaviour*>& list = notified_;
+        list.clear();
         for (auto& b : target.behaviours()) list.push_back(b.get());
         for (Behaviour* b : list)
             if (pc.a && b->enabled && !target.destroyed()) call(*b);

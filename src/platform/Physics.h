@@ -77,6 +77,7 @@ private:
     std::unique_ptr<b2World> world_;
     std::unique_ptr<Listener> listener_;
     std::unique_ptr<Filter> filter_;
+    static constexpr std::size_t kReservedDirty = 2048, kReservedBodies = 256, kReservedContacts = 64;
     std::vector<Object*> dirty_;
     std::vector<Object*> syncWork_;
     std::vector<Object*> transformStack_;
@@ -90,11 +91,13 @@ private:
         Collider2D* a;
         Collider2D* b;
         bool trigger;
-        std::vector<ContactPoint> points;
+        ContactPoints points;
     };
     std::vector<PendingContact> pending_;
     // The notices being handed out; a pair whose collider is removed meanwhile is cleared to nulls.
     std::vector<PendingContact> delivering_;
+    // The behaviours of a notice's target, kept from notice to notice.
+    std::vector<Behaviour*> notified_;
     friend class Listener;
 };
 

@@ -69,7 +69,14 @@ void Scene::EraseOrdered(std::vector<Behaviour*>& list, const std::vector<std::s
 }
 
 Scene::Scene(Runtime& runtime, std::string name)
-    : runtime_(runtime), name_(std::move(name)), physics_(std::make_unique<Physics>(runtime)) {}
+    : runtime_(runtime), name_(std::move(name)), physics_(std::make_unique<Physics>(runtime)) {
+    // Room for the removals that effects keep waiting, so that flight does not grow the heap.
+    destroys_.reserve(kReservedDestroys);
+    dueDestroys_.reserve(kReservedDestroys);
+    // And for taking down a chunk's tree when it falls far behind.
+    destroyOrder_.reserve(kReservedTree);
+    destroyStack_.reserve(kReservedTree);
+}
 
 Scene::~Scene() {
     for (auto& r : roots_) r->MarkDestroyed();
@@ -304,12 +311,19 @@ void Scene::FlushAwake(Object& tree) {
     };
     // What the copy makes while it wakes wakes with it; everything else waits for the scene's own flush.
     for (;;) {
-        auto mine = std::stable_partition(pendingAwake_.begin(), pendingAwake_.end(),
-                                          [&](const Behaviour* b) { return !within(b); });
-        if (mine == pendingAwake_.end()) break;
+        // Split by hand, in place and in order: a copy made every few frames should not allocate.
         std::vector<Behaviour*> batch = std::move(awakeBatch_);
-        batch.assign(mine, pendingAwake_.end());
-        pendingAwake_.erase(mine, pendingAwake_.end());
+        batch.clear();
+        std::size_t rest = 0;
+        for (Behaviour* b : pendingAwake_) {
+            if (within(b)) batch.push_back(b);
+            else pendingAwake_[rest++] = b;
+        }
+        pendingAwake_.resize(rest);
+        if (batch.empty()) {
+            awakeBatch_ = std::move(batch);
+            break;
+        }
         for (Behaviour* b : batch) {
             if (b->awoken_ || b->object().destroyed()) continue;
             b->awoken_ = true;

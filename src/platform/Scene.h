@@ -174,6 +174,7 @@ private:
         /// Back to its pool rather than freed.
         bool keep = false;
     };
+    static constexpr std::size_t kReservedDestroys = 256, kReservedTree = 1024;
     std::vector<PendingDestroy> destroys_;
     std::vector<PendingDestroy> dueDestroys_;
     struct Timer {

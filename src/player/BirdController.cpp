@@ -40,6 +40,12 @@ std::string BirdController::ChirpClipPath(const std::string& bird) {
 void BirdController::Awake() {
     if (!shadowPrefab)
         if (Object* s = object().FindChild("shadow")) shadowPrefab = s;
+    // A follower starts when it is first shown, in flight: the room its frames need is taken here, at
+    // the level's start.
+    for (auto [animation, frames] : {std::pair{&idle, &idleAnimSprites}, std::pair{&flying, &flyingAnimSprites},
+                                     std::pair{&idleShadow, &idleShadowAnimSprites},
+                                     std::pair{&flyingShadow, &flyingShadowAnimSprites}})
+        animation->sprites.reserve(frames->size());
 }
 
 void BirdController::Start() {

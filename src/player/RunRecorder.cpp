@@ -39,6 +39,10 @@ void RunRecorder::FixedUpdate() {
             recording.bird = level->SelectedBird();
         }
         if (GameController::instance) recording.dailyDate = GameController::instance->dailyFlightDate;
+        // Five minutes of flight fit without growing; a longer run grows them by doubling.
+        constexpr std::size_t kReservedSteps = 5 * 60 * 50;
+        recording.spans.reserve(kReservedSteps / 4);
+        path.poses.reserve(kReservedSteps);
     }
     // The end panel has come: the bird lies still under it.
     if (player->awakingTime >= PlayerController::kAwakingSteps) return;
