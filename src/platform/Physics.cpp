@@ -156,9 +156,12 @@ Physics::Physics(Runtime& runtime)
       listener_(std::make_unique<Listener>(*this)), filter_(std::make_unique<Filter>(runtime)) {
     world_->SetContactListener(listener_.get());
     world_->SetContactFilter(filter_.get());
-    // Room for a chunk coming into view and a step's contacts, so that flight does not grow them.
+    // Room for a chunk coming into view or given back and a step's contacts, so that flight does not
+    // grow them.
     dirty_.reserve(kReservedDirty);
     syncWork_.reserve(kReservedDirty);
+    forgetNodes_.reserve(kReservedDirty);
+    forgetStack_.reserve(kReservedDirty);
     reshaped_.reserve(kReservedBodies);
     bodies_.reserve(kReservedBodies);
     pending_.reserve(kReservedContacts);
