@@ -46,6 +46,10 @@ void BirdController::Awake() {
                                      std::pair{&idleShadow, &idleShadowAnimSprites},
                                      std::pair{&flyingShadow, &flyingShadowAnimSprites}})
         animation->sprites.reserve(frames->size());
+    // Its shadow's copy too; taken from the pool at Start, it joins the scene then, as a new one would.
+    if (shadowPrefab && object().scene()) object().scene()->WarmPool(*shadowPrefab, 1);
+    // And its sound source, with the call loaded; Start takes the call of the bird chosen by then.
+    audio = &object().AddAudioSource(Runtime::Get().resources().LoadClip(ChirpClipPath(SelectedBird())));
 }
 
 void BirdController::Start() {
@@ -77,12 +81,12 @@ void BirdController::Start() {
     if (auto* c = object().collider()) c->setEnabled(false);
 
     if (shadowPrefab) {
-        shadow = object().scene()->Instantiate(*shadowPrefab, startPosition + Vec3{0.4f, 0.4f, 0});
+        shadow = object().scene()->InstantiatePooled(*shadowPrefab, startPosition + Vec3{0.4f, 0.4f, 0});
         shadow->SetActive(true);
         shadowSpriteRenderer = shadow->renderer();
         if (shadowSpriteRenderer) shadowSpriteRenderer->color = GameController::GetShadowColor();
     }
-    audio = &object().AddAudioSource(Runtime::Get().resources().LoadClip(ChirpClipPath(SelectedBird())));
+    audio->clip = Runtime::Get().resources().LoadClip(ChirpClipPath(SelectedBird()));
 }
 
 void BirdController::OnDestroy() {
