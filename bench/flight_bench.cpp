@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <new>
 #include <string>
@@ -153,6 +154,11 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+std::string ReadWhole(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 // A demangled function name without its parameters.
 std::string ShortName(const std::string& name) {
     int depth = 0;
@@ -278,6 +284,9 @@ int main(int argc, char** argv) {
     // The bot's keys, frame by frame, for the replay without it.
     const long replayFrames = std::min(frames, 6000L);
     std::string script;
+    // The whole run's keys go to a file, so that the bot run's memory is the game's own.
+    const auto wholeRunKeys = prefs.parent_path() / "soarloop-bench-keys.txt";
+    std::ofstream wholeRun(wholeRunKeys);
     bool left = false, right = false, space = false;
     float botX = 0;
     t0 = Clock::now();
@@ -301,10 +310,13 @@ int main(int argc, char** argv) {
                   std::tuple{Key::Space, "Space", &space}})
                 if (in.GetKey(key) != *held) {
                     *held = in.GetKey(key);
-                    script += std::to_string(f + 2) + " key " + (*held ? "down " : "up ") + name + "\n";
+                    const std::string line = std::to_string(f + 2) + " key " + (*held ? "down " : "up ") + name + "\n";
+                    if (f + 2 < replayFrames) script += line;
+                    wholeRun << line;
                 }
         }
     }
+    wholeRun.close();
     const double wall = Seconds(t0);
     const double endMiB = ResidentMiB();
     const double played = frames / 60.0;
@@ -489,7 +501,8 @@ int main(int argc, char** argv) {
         runtime = StartLevel(prefs, data, fullArgs);
         if (!runtime) return 1;
         std::string scriptError;
-        auto keys = InputScript::Parse(script, scriptError);
+        auto keys = InputScript::Parse(ReadWhole(wholeRunKeys), scriptError);
+        std::filesystem::remove(wholeRunKeys);
         if (!keys) {
             std::fprintf(stderr, "replay: %s\n", scriptError.c_str());
             return 1;

@@ -117,8 +117,8 @@ public:
     virtual void OnDestroy() {}
     virtual std::unique_ptr<Behaviour> Clone() const = 0;
     /// Takes every field of `other`, a behaviour of the same type, as a fresh Clone would have them;
-    /// false (nothing changed) where the type differs or cannot be assigned.
-    virtual bool AssignFrom(const Behaviour& other) = 0;
+    /// false (nothing changed) where the type differs or cannot be assigned, as for one written by hand.
+    virtual bool AssignFrom(const Behaviour& /*other*/) { return false; }
 
     Object& object() const { return *owner_; }
     bool enabled = true;
