@@ -1,11 +1,39 @@
 #include "platform/DrawPoses.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "platform/Object.h"
 #include "platform/Scene.h"
 
 namespace soar {
+
+namespace {
+// More than a level ever has moving at once: the bird, its flock, the tiles on paths in view.
+constexpr std::size_t kTrackRoom = 256;
+constexpr std::size_t kSpareTracks = 64;
+}  // namespace
+
+DrawPoses::DrawPoses() {
+    tracks_.reserve(kTrackRoom);
+    spare_.reserve(kTrackRoom);
+    // Nodes made up front, under keys that are only ever compared, so that a level's first movers
+    // take them too.
+    static const char keys[kSpareTracks] = {};
+    for (const char& k : keys) tracks_.emplace(reinterpret_cast<const Object*>(&k), Track{});
+    while (!tracks_.empty()) spare_.push_back(tracks_.extract(tracks_.begin()));
+}
+
+DrawPoses::Track& DrawPoses::TrackOf(const Object* o) {
+    auto it = tracks_.find(o);
+    if (it != tracks_.end()) return it->second;
+    if (spare_.empty()) return tracks_[o];
+    Tracks::node_type node = std::move(spare_.back());
+    spare_.pop_back();
+    node.key() = o;
+    node.mapped() = Track{};
+    return tracks_.insert(std::move(node)).position->second;
+}
 
 const std::vector<Object*>& DrawPoses::Movers(const Scene& scene) {
     // From the scene's few objects with a body, not from every root (a long run has many chunks).
@@ -32,14 +60,14 @@ void DrawPoses::StepStarted(Scene& scene) {
     // started here are all the step needs to look at again (the map's entries stay where they are).
     stepping_.clear();
     for (Object* o : Movers(scene)) {
-        Track& t = tracks_[o];
+        Track& t = TrackOf(o);
         t.started = t.hooked = PoseOf(*o);
         t.startedAt = step_;
         stepping_.push_back({o, &t});
     }
     std::erase_if(stepped_, [](const Handle<Object>& h) { return !h; });
     for (const Handle<Object>& h : stepped_) {
-        Track& t = tracks_[h.get()];
+        Track& t = TrackOf(h.get());
         if (t.startedAt == step_) continue;  // a body of its own already tracks it
         t.started = t.hooked = PoseOf(*h.get());
         t.startedAt = step_;
@@ -80,13 +108,17 @@ void DrawPoses::StepEnded(Scene& scene) {
     }
     // The view follows by code inside the step, which is how it moves, not a jump.
     if (camera_.startedAt == step_) Blend(camera_, {scene.camera().position.xy(), 0}, false);
-    std::erase_if(tracks_, [&](const auto& kv) { return kv.second.endedAt != step_; });
+    for (auto it = tracks_.begin(); it != tracks_.end();) {
+        auto next = std::next(it);
+        if (it->second.endedAt != step_) spare_.push_back(tracks_.extract(it));
+        it = next;
+    }
     ++step_;
 }
 
 void DrawPoses::Clear() {
     stepping_.clear();
-    tracks_.clear();
+    while (!tracks_.empty()) spare_.push_back(tracks_.extract(tracks_.begin()));
     stepped_.clear();
     leaders_.clear();
     camera_ = {};

@@ -17,6 +17,7 @@ class Scene;
 
 class DrawPoses {
 public:
+    DrawPoses();
     /// The roots whose bodies the world steps (dynamic and kinematic), with everything they carry; in
     /// a buffer kept between calls, so that a steady frame allocates nothing.
     const std::vector<Object*>& Movers(const Scene& scene);
@@ -60,11 +61,16 @@ private:
         long startedAt = -1, endedAt = -1;
         bool blend = false;
     };
+    using Tracks = std::unordered_map<const Object*, Track>;
+    /// The track of `o`, made from a node given back earlier where there is one: a thing that starts
+    /// moving in flight allocates nothing.
+    Track& TrackOf(const Object* o);
     static Pose PoseOf(const Object& o);
     static bool Moves(const Object& o);
     static bool Blend(Track& t, Pose ended, bool codeMoveIsJump);
 
-    std::unordered_map<const Object*, Track> tracks_;
+    Tracks tracks_;
+    std::vector<Tracks::node_type> spare_;
     std::vector<Object*> movers_;
     // The movers of the step under way and their tracks.
     std::vector<std::pair<Object*, Track*>> stepping_;
