@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
@@ -66,6 +67,8 @@ void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
 #include "platform/Random.h"
 #include "platform/Runtime.h"
 #include "player/AutoPilot.h"
+#include "screens/SceneNames.h"
+#include "screens/TransitionController.h"
 
 namespace soar {
 struct EngineWorldAccess {
@@ -146,7 +149,7 @@ struct Launch {
 };
 
 std::unique_ptr<Runtime> StartLevel(const std::filesystem::path& prefs, const std::string& data,
-                                    std::vector<std::string> args) {
+                                    std::vector<std::string> args, const std::string& scene = "Level") {
     LaunchOptions launch;
     std::string error;
     if (!App::ParseOptions(args, launch, error)) {
@@ -165,7 +168,7 @@ std::unique_ptr<Runtime> StartLevel(const std::filesystem::path& prefs, const st
         return nullptr;
     }
     std::printf("  resident before the level: %.1f MiB\n", ResidentMiB());
-    runtime->LoadScene("Level");
+    runtime->LoadScene(scene);
     runtime->ApplySceneChange();
     return runtime;
 }
@@ -198,6 +201,80 @@ void MeasureTiles(Runtime& runtime) {
     std::printf("  library: %.1f B a tile (ratio %.2f to the bare struct); a run copy: %.1f B a tile (ratio %.2f)\n",
                 static_cast<double>(libraryBytes) / tiles, libraryBytes / tiles / bare,
                 static_cast<double>(copyBytes) / tiles, copyBytes / static_cast<double>(tiles) / bare);
+}
+
+
+// The scene changes a player makes, each from the frame that asks for it until the new scene's
+// cover has opened: every frame's work (and its drawing, with `draw`) in ms, longest and median.
+struct ChangeTimes {
+    std::string name;
+    std::vector<double> longest;
+    long frames = 0;
+};
+
+void MeasureSceneChanges(const std::filesystem::path& prefs, const std::string& data, bool draw, double headlessMedian) {
+    auto runtime = StartLevel(prefs, data, {"--headless", "--seed", "11", "--prefs", prefs.string()},
+                              SceneNames::TitleScreen);
+    if (!runtime) return;
+    Runtime& rt = *runtime;
+    std::vector<double> steady;
+    auto frame = [&] {
+        auto f0 = Clock::now();
+        rt.Frame(1.0 / 60);
+        if (draw) rt.Draw();
+        return Seconds(f0) * 1e3;
+    };
+    auto covered = [&] {
+        auto* t = rt.scene().FindBehaviour<TransitionController>();
+        return t && t->state != TransitionController::State::None;
+    };
+    // Frames of the scene at rest: the cover open, nothing asked.
+    auto settle = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            const double ms = frame();
+            if (!covered()) steady.push_back(ms);
+        }
+    };
+    // Asks for the change, then runs until the new scene `to` is up and its cover open.
+    auto change = [&](ChangeTimes& c, const std::string& to, const std::function<void()>& ask) {
+        ask();
+        const Scene* from = &rt.scene();
+        double worst = 0;
+        bool coverUp = false;
+        for (long f = 0; f < 600; ++f) {
+            worst = std::max(worst, frame());
+            ++c.frames;
+            if (&rt.scene() == from || rt.scene().name() != to) continue;
+            // The new scene's cover comes up in its first frame and must open again.
+            if (covered()) coverUp = true;
+            else if (coverUp) break;
+        }
+        c.longest.push_back(worst);
+    };
+    ChangeTimes toLevel{"title -> level"}, restart{"restart (the end panel's play)"}, toTitle{"level -> title"};
+    settle(60);
+    for (int round = 0; round < 5; ++round) {
+        // The play button has the focus: Enter presses it.
+        change(toLevel, SceneNames::Level, [&] {
+            std::string error;
+            rt.SetInputScript(*InputScript::Parse(std::to_string(rt.frameCount() + 1) + " key tap Enter\n", error));
+        });
+        settle(60);
+        change(restart, SceneNames::Level, [] { LevelController::instance->Restart(); });
+        settle(60);
+        change(toTitle, SceneNames::TitleScreen, [] { LevelController::instance->Exit(); });
+        settle(60);
+    }
+    const double median = Median(steady);
+    std::printf("scene changes, %s: median frame at rest %.3f ms (%zu frames)\n",
+                draw ? "every frame drawn" : "headless, nothing drawn", median, steady.size());
+    for (ChangeTimes* c : {&toLevel, &restart, &toTitle}) {
+        const double worst = *std::max_element(c->longest.begin(), c->longest.end());
+        std::printf("  %s: longest frame %.3f ms (median of 5 changes %.3f ms), %.1f frames a change; ratio %.1f to "
+                    "this median, %.1f to the headless median, %.2f of a 1/60 s frame\n",
+                    c->name.c_str(), worst, Median(c->longest), c->frames / 5.0, median > 0 ? worst / median : 0,
+                    headlessMedian > 0 ? worst / headlessMedian : 0, worst / (1000.0 / 60));
+    }
 }
 
 }  // namespace
@@ -433,5 +510,9 @@ int main(int argc, char** argv) {
     std::printf("  of which frames that lay no new chunk: mean %.2f, max %.0f over %zu frames\n", steadyMean,
                 steadyAllocs.empty() ? 0 : *std::max_element(steadyAllocs.begin(), steadyAllocs.end()),
                 steadyAllocs.size());
+
+    // 5. Scene changes, headless and drawn.
+    MeasureSceneChanges(prefs, data, false, median);
+    MeasureSceneChanges(prefs, data, true, median);
     return 0;
 }
