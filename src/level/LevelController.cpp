@@ -606,6 +606,7 @@ void LevelController::Start() {
     if (transition) transition->Fade(TransitionController::State::FadeOut);
     // The chunks around the start show now, so that their pad and doves start in this same frame and
     // the first picture is whole: the bird on its bed, the doves with their shadows.
+    if (loadError.empty() && !spreadStart) CopyPending(static_cast<int>(chunks.size()));
     if (loadError.empty() && player) UpdateLevelChunks();
 }
 
@@ -621,6 +622,7 @@ void LevelController::FixedUpdate() {
     // a recorded run meets them as it did.
     if (asyncOp) return;
     if (loadError.empty() && player && player->state != PlayerController::PlayerState::Awaking) UpdateLevelChunks();
+    // The opening line's copies still owed, a few a step, nearest the start first.
     if (loadError.empty()) CopyPending(kCopiesPerStep);
 }
 

@@ -71,6 +71,9 @@ public:
     /// that no other draw (the doves', the effects', at whatever frame rate) changes the level.
     std::uint64_t levelSeed = 0;
     RandomStream levelRandom;
+    /// Off, the start copies every chunk of the opening line at once, as a level built in one frame;
+    /// the level is the same either way.
+    bool spreadStart = true;
     /// Records the run as it is flown; none while a recording is flown again.
     RunRecorder* recorder = nullptr;
 
