@@ -3,7 +3,8 @@
 // - heap bytes per placed tile of the chunk library and of a run's chunk copy, against a bare
 //   struct of position, rotation, template and depth;
 // - heap allocations per frame of steady flight (a replaced global operator new counts them);
-// - the longest frame of a restart against the median frame;
+// - the longest frame of a restart against the median frame, headless and drawn; every frame of the
+//   scene changes a player makes (title -> level, restart, level -> title), headless and drawn;
 // - headless play time per simulated second, without the bot's look-ahead (its keys replayed as an
 //   input script), against the bare engine steps of the same bodies, and against the engine's own
 //   time in the steps of that play;
@@ -212,10 +213,12 @@ struct ChangeTimes {
     long frames = 0;
 };
 
-void MeasureSceneChanges(const std::filesystem::path& prefs, const std::string& data, bool draw, double headlessMedian) {
+/// Returns the median frame at rest.
+double MeasureSceneChanges(const std::filesystem::path& prefs, const std::string& data, bool draw,
+                           double headlessMedian) {
     auto runtime = StartLevel(prefs, data, {"--headless", "--seed", "11", "--prefs", prefs.string()},
                               SceneNames::TitleScreen);
-    if (!runtime) return;
+    if (!runtime) return 0;
     Runtime& rt = *runtime;
     std::vector<double> steady;
     auto frame = [&] {
@@ -245,9 +248,10 @@ void MeasureSceneChanges(const std::filesystem::path& prefs, const std::string& 
             worst = std::max(worst, frame());
             ++c.frames;
             if (&rt.scene() == from || rt.scene().name() != to) continue;
-            // The new scene's cover comes up in its first frame and must open again.
+            // The new scene's cover comes up in its first frame and must open again; a level's copies
+            // made after its start count too.
             if (covered()) coverUp = true;
-            else if (coverUp) break;
+            else if (coverUp && !(LevelController::instance && LevelController::instance->PendingCopies() > 0)) break;
         }
         c.longest.push_back(worst);
     };
@@ -275,6 +279,7 @@ void MeasureSceneChanges(const std::filesystem::path& prefs, const std::string& 
                     c->name.c_str(), worst, Median(c->longest), c->frames / 5.0, median > 0 ? worst / median : 0,
                     headlessMedian > 0 ? worst / headlessMedian : 0, worst / (1000.0 / 60));
     }
+    return median;
 }
 
 }  // namespace
@@ -513,6 +518,10 @@ int main(int argc, char** argv) {
 
     // 5. Scene changes, headless and drawn.
     MeasureSceneChanges(prefs, data, false, median);
-    MeasureSceneChanges(prefs, data, true, median);
+    const double drawnMedian = MeasureSceneChanges(prefs, data, true, median);
+    std::printf("restart in the bot run: longest frame %.2f ms, %.1f x the headless median, %.2f x the median drawn "
+                "frame (%.3f ms)\n",
+                worstRestart, median > 0 ? worstRestart / median : 0,
+                drawnMedian > 0 ? worstRestart / drawnMedian : 0, drawnMedian);
     return 0;
 }
