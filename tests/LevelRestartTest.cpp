@@ -158,8 +158,10 @@ TEST_P(RestartPicture, MatchesALevelBuiltWhole) {
     LevelPicture spread = Picture(*runtime);
     LevelController* level = LevelController::instance;
     ASSERT_NE(level, nullptr);
-    // The spread is real: chunks are still owed when the view shows.
-    EXPECT_GT(level->PendingCopies(), 0u);
+    // The spread is real: chunks are still owed when the view first shows, and all are made once the
+    // cover has opened, before the bird may leave its pad.
+    if (open) EXPECT_EQ(level->PendingCopies(), 0u);
+    else EXPECT_GT(level->PendingCopies(), 0u);
     LevelPicture whole = WholeLevel(frames);
     ExpectSame(spread, whole, open ? "cover open" : "first frame through the cover");
 }
@@ -253,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(Leaves, LeaveDuringSpread,
                          testing::Values(LeaveCase{"restart in the level's first frame", 1, false},
                                          LeaveCase{"restart a few frames in", 4, false},
                                          LeaveCase{"quit to the title in the first frame", 1, true},
-                                         LeaveCase{"quit to the title halfway through the copies", 30, true}));
+                                         LeaveCase{"quit to the title halfway through the copies", 8, true}));
 
 }  // namespace
 }  // namespace soar

@@ -85,8 +85,10 @@ public:
     /// Cells a chunk may have (w × h). The largest designed chunk has about 2,000; far more is a damaged file.
     static constexpr long kMaxChunkCells = 20'000;
     /// Chunks of the opening line copied each physics step after the start: the start copies only those
-    /// in view, so that no frame of a restart carries all of them.
-    static constexpr int kCopiesPerStep = 1;
+    /// in view, so that no frame of a restart carries all of them, and the other 80 are done in 14 steps,
+    /// within the 16 the cover takes to open, before the bird may leave its pad (and flying frames
+    /// stay free of copies).
+    static constexpr int kCopiesPerStep = 6;
 
     void Start() override;
     void FixedUpdate() override;
