@@ -3,7 +3,8 @@
 // - heap bytes per placed tile of the chunk library and of a run's chunk copy, against a bare
 //   struct of position, rotation, template and depth;
 // - heap allocations per frame of steady flight (a replaced global operator new counts them);
-// - the longest frame of a restart against the median frame;
+// - the longest frame of a restart against the median frame, headless and drawn; every frame of the
+//   scene changes a player makes (title -> level, restart, level -> title), headless and drawn;
 // - headless play time per simulated second, without the bot's look-ahead (its keys replayed as an
 //   input script), against the bare engine steps of the same bodies, and against the engine's own
 //   time in the steps of that play;
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <new>
@@ -79,6 +81,8 @@ void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
 #include "platform/Random.h"
 #include "platform/Runtime.h"
 #include "player/AutoPilot.h"
+#include "screens/SceneNames.h"
+#include "screens/TransitionController.h"
 
 namespace soar {
 struct EngineWorldAccess {
@@ -199,7 +203,7 @@ std::string AllocationSite() {
 }
 
 std::unique_ptr<Runtime> StartLevel(const std::filesystem::path& prefs, const std::string& data,
-                                    std::vector<std::string> args) {
+                                    std::vector<std::string> args, const std::string& scene = "Level") {
     LaunchOptions launch;
     std::string error;
     if (!App::ParseOptions(args, launch, error)) {
@@ -218,7 +222,7 @@ std::unique_ptr<Runtime> StartLevel(const std::filesystem::path& prefs, const st
         return nullptr;
     }
     std::printf("  resident before the level: %.1f MiB\n", ResidentMiB());
-    runtime->LoadScene("Level");
+    runtime->LoadScene(scene);
     runtime->ApplySceneChange();
     return runtime;
 }
@@ -251,6 +255,84 @@ void MeasureTiles(Runtime& runtime) {
     std::printf("  library: %.1f B a tile (ratio %.2f to the bare struct); a run copy: %.1f B a tile (ratio %.2f)\n",
                 static_cast<double>(libraryBytes) / tiles, libraryBytes / tiles / bare,
                 static_cast<double>(copyBytes) / tiles, copyBytes / static_cast<double>(tiles) / bare);
+}
+
+
+// The scene changes a player makes, each from the frame that asks for it until the new scene's
+// cover has opened: every frame's work (and its drawing, with `draw`) in ms, longest and median.
+struct ChangeTimes {
+    std::string name;
+    std::vector<double> longest;
+    long frames = 0;
+};
+
+/// Returns the median frame at rest.
+double MeasureSceneChanges(const std::filesystem::path& prefs, const std::string& data, bool draw,
+                           double headlessMedian) {
+    auto runtime = StartLevel(prefs, data, {"--headless", "--seed", "11", "--prefs", prefs.string()},
+                              SceneNames::TitleScreen);
+    if (!runtime) return 0;
+    Runtime& rt = *runtime;
+    std::vector<double> steady;
+    auto frame = [&] {
+        auto f0 = Clock::now();
+        rt.Frame(1.0 / 60);
+        if (draw) rt.Draw();
+        return Seconds(f0) * 1e3;
+    };
+    auto covered = [&] {
+        auto* t = rt.scene().FindBehaviour<TransitionController>();
+        return t && t->state != TransitionController::State::None;
+    };
+    // Frames of the scene at rest: the cover open, nothing asked.
+    auto settle = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            const double ms = frame();
+            if (!covered()) steady.push_back(ms);
+        }
+    };
+    // Asks for the change, then runs until the new scene `to` is up and its cover open.
+    auto change = [&](ChangeTimes& c, const std::string& to, const std::function<void()>& ask) {
+        ask();
+        const Scene* from = &rt.scene();
+        double worst = 0;
+        bool coverUp = false;
+        for (long f = 0; f < 600; ++f) {
+            worst = std::max(worst, frame());
+            ++c.frames;
+            if (&rt.scene() == from || rt.scene().name() != to) continue;
+            // The new scene's cover comes up in its first frame and must open again; a level's copies
+            // made after its start count too.
+            if (covered()) coverUp = true;
+            else if (coverUp && !(LevelController::instance && LevelController::instance->PendingCopies() > 0)) break;
+        }
+        c.longest.push_back(worst);
+    };
+    ChangeTimes toLevel{"title -> level"}, restart{"restart (the end panel's play)"}, toTitle{"level -> title"};
+    settle(60);
+    for (int round = 0; round < 5; ++round) {
+        // The play button has the focus: Enter presses it.
+        change(toLevel, SceneNames::Level, [&] {
+            std::string error;
+            rt.SetInputScript(*InputScript::Parse(std::to_string(rt.frameCount() + 1) + " key tap Enter\n", error));
+        });
+        settle(60);
+        change(restart, SceneNames::Level, [] { LevelController::instance->Restart(); });
+        settle(60);
+        change(toTitle, SceneNames::TitleScreen, [] { LevelController::instance->Exit(); });
+        settle(60);
+    }
+    const double median = Median(steady);
+    std::printf("scene changes, %s: median frame at rest %.3f ms (%zu frames)\n",
+                draw ? "every frame drawn" : "headless, nothing drawn", median, steady.size());
+    for (ChangeTimes* c : {&toLevel, &restart, &toTitle}) {
+        const double worst = *std::max_element(c->longest.begin(), c->longest.end());
+        std::printf("  %s: longest frame %.3f ms (median of 5 changes %.3f ms), %.1f frames a change; ratio %.1f to "
+                    "this median, %.1f to the headless median, %.2f of a 1/60 s frame\n",
+                    c->name.c_str(), worst, Median(c->longest), c->frames / 5.0, median > 0 ? worst / median : 0,
+                    headlessMedian > 0 ? worst / headlessMedian : 0, worst / (1000.0 / 60));
+    }
+    return median;
 }
 
 }  // namespace
@@ -561,5 +643,12 @@ int main(int argc, char** argv) {
             std::printf("  %ld frames (%lld allocations, first at frame %ld): %s\n", site.frames, site.allocations,
                         site.firstFrame, where.c_str());
     }
+    // 6. Scene changes, headless and drawn.
+    MeasureSceneChanges(prefs, data, false, median);
+    const double drawnMedian = MeasureSceneChanges(prefs, data, true, median);
+    std::printf("restart in the bot run: longest frame %.2f ms, %.1f x the headless median, %.2f x the median drawn "
+                "frame (%.3f ms)\n",
+                worstRestart, median > 0 ? worstRestart / median : 0,
+                drawnMedian > 0 ? worstRestart / drawnMedian : 0, drawnMedian);
     return 0;
 }

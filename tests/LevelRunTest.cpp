@@ -158,25 +158,14 @@ TEST_F(LevelRun, StartSequenceBuildsTheRunAndRevealsIt) {
     EXPECT_NEAR(cam.y, 0.40f, 1e-6);
     EXPECT_FLOAT_EQ(cam.z, -10);
 
-    // The opening copy and 80 chunks, each from its band, laid end to end.
+    // The opening copy and 80 chunks laid out; those not copied yet read as none.
     ASSERT_EQ(level->chunks.size(), 81u);
     EXPECT_EQ(level->chunkToLoad, 80);
     ASSERT_TRUE(level->firstChunk);
     EXPECT_FALSE(level->firstChunk->activeSelf());
-    EXPECT_EQ(level->chunks[0]->name, "first");
-    EXPECT_EQ(level->chunks[0]->position(), (Vec3{0, 0, 0}));
-    for (int k = 1; k <= 80; ++k) {
-        const Object& c = *level->chunks[k];
-        int low = 0, high = 0;
-        LevelController::GetBandForIndex(k - 1, low, high);
-        int d = LevelController::ActiveMap(c)->difficulty;
-        EXPECT_TRUE(d >= low && d <= high) << k << ": " << d;
-        EXPECT_NEAR(c.position().x, 0.96 * k, 1e-4) << k;
-        EXPECT_NEAR(c.position().y, 0.32f - 0.48f, 1e-6) << k;
-    }
     // The first frame showed the chunks within reach, each with its dove.
     EXPECT_EQ(level->maxChunkListIndex, 3);
-    for (int k = 0; k < 81; ++k) EXPECT_EQ(level->chunks[k]->activeSelf(), k <= 3) << k;
+    for (int k = 0; k < 81; ++k) EXPECT_EQ(level->chunks[k] && level->chunks[k]->activeSelf(), k <= 3) << k;
     ASSERT_EQ(level->birdPool.size(), 15u);
     int shown = 0;
     for (Object* b : level->birdPool) shown += b->activeSelf();
@@ -187,6 +176,24 @@ TEST_F(LevelRun, StartSequenceBuildsTheRunAndRevealsIt) {
     EXPECT_EQ(runtime->scene().camera().backgroundColor, Color::FromBytes(139, 149, 109));
     EXPECT_EQ(AdsManager::loadRequests, adRequests + 1);
     EXPECT_EQ(transition->state, TransitionController::State::FadeOut);
+
+    // The rest are copied a few a step: then every chunk is there, each from its band, laid end to end.
+    for (int i = 0; i < 200 && level->PendingCopies() > 0; ++i) Frames(1);
+    EXPECT_EQ(level->PendingCopies(), 0u);
+    ASSERT_NE(level->chunks[0], nullptr);
+    EXPECT_EQ(level->chunks[0]->name, "first");
+    EXPECT_EQ(level->chunks[0]->position(), (Vec3{0, 0, 0}));
+    for (int k = 1; k <= 80; ++k) {
+        ASSERT_NE(level->chunks[k], nullptr) << k;
+        const Object& c = *level->chunks[k];
+        int low = 0, high = 0;
+        LevelController::GetBandForIndex(k - 1, low, high);
+        int d = LevelController::ActiveMap(c)->difficulty;
+        EXPECT_TRUE(d >= low && d <= high) << k << ": " << d;
+        EXPECT_NEAR(c.position().x, 0.96 * k, 1e-4) << k;
+        EXPECT_NEAR(c.position().y, 0.32f - 0.48f, 1e-6) << k;
+        EXPECT_EQ(c.activeSelf(), k <= 3) << k;
+    }
 }
 
 struct ExitCase {
@@ -283,7 +290,7 @@ TEST_P(LevelBroken, LogsOneMessageAndShowsNothing) {
     const std::string& e = level->loadError;
     for (const std::string& m : GetParam().mentions) EXPECT_NE(e.find(m), std::string::npos) << e;
     EXPECT_EQ(Count(capture, "Level cannot be built: "), 1);
-    for (Object* c : level->chunks) EXPECT_FALSE(c->activeSelf());
+    for (Object* c : level->chunks) EXPECT_FALSE(c && c->activeSelf());
     EXPECT_EQ(transition->state, TransitionController::State::None);  // revealed, with the reason on screen
     Object* message = notice->object().FindChild("message");
     ASSERT_NE(message, nullptr);

@@ -101,7 +101,11 @@ public:
     explicit Flyer(Runtime& runtime) : runtime_(runtime) {
         runtime_.RegisterScene(kSceneName, [this](Scene& s) {
             BuildLevelScene(s);
-            if (auto* level = s.FindBehaviour<LevelController>()) level->fixedRun = run_;
+            if (auto* level = s.FindBehaviour<LevelController>()) {
+                level->fixedRun = run_;
+                // The bird is put straight into the run's second chunk, so every chunk is copied at the start.
+                level->spreadStart = false;
+            }
         });
     }
 

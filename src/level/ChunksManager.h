@@ -14,6 +14,12 @@ namespace soar {
 
 class LevelController;
 
+/// A start marker met while a chunk was built: the marker word and its cell's place in the chunk.
+struct StartMarker {
+    std::string word;
+    Vec2 at;
+};
+
 class ChunksManager : public BehaviourOf<ChunksManager> {
 public:
     static ChunksManager* instance;
@@ -24,6 +30,12 @@ public:
     /// so they stay as long as the library, past the scene that made them.
     std::vector<std::shared_ptr<Object>> tileTemplates;
     bool chunksLoaded = false;
+    /// The opening chunk, kept like the library once a level has built it, with the start markers it
+    /// acted on (a copy of it puts the player and the camera again from these) and the tile templates
+    /// its placed tiles draw from.
+    std::shared_ptr<Object> firstChunk;
+    std::vector<StartMarker> firstMarkers;
+    std::vector<std::shared_ptr<Object>> firstTileTemplates;
     /// Why the last load failed.
     std::string error;
 

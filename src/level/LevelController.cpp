@@ -203,21 +203,19 @@ bool LevelController::processLayer(TileMap& layer, std::string_view value, std::
     return true;
 }
 
-bool LevelController::appendTiles(TileMap& layer, std::string_view tileName, int count, std::string& error) {
+void LevelController::ApplyStartMarker(const StartMarker& m) {
     auto moveCamera = [this](Vec2 p) {
         if (!camera) return;
         Object& c = camera->object();
         c.setPosition({p.x, p.y, c.position().z});
     };
-    const Vec2 at = layer.getCurrentTilePosition();
-    if (tileName == "entrance") layer.entrancePosition = at;
-    if (tileName == "exit") layer.exitPosition = at;
-    if (tileName == "start") {
+    const Vec2 at = m.at;
+    if (m.word == "start") {
         Vec2 s{at.x + 0.2f - 0.22f, at.y + 0.08f - 0.04f};
         if (player) player->setStartPosition(s);
         moveCamera(s);
     }
-    if (tileName == "start_right") {
+    if (m.word == "start_right") {
         Vec2 s{at.x - 0.08f, at.y + 0.08f};
         if (player) {
             player->setStartPosition(s);
@@ -225,13 +223,23 @@ bool LevelController::appendTiles(TileMap& layer, std::string_view tileName, int
         }
         moveCamera(s);
     }
-    if (tileName == "start_left") {
+    if (m.word == "start_left") {
         Vec2 s{at.x + 0.08f, at.y + 0.08f};
         if (player) {
             player->setStartPosition(s);
             player->SetStartAngle(-90);
         }
         moveCamera(s + Vec2{0, 0.34f});
+    }
+}
+
+bool LevelController::appendTiles(TileMap& layer, std::string_view tileName, int count, std::string& error) {
+    const Vec2 at = layer.getCurrentTilePosition();
+    if (tileName == "entrance") layer.entrancePosition = at;
+    if (tileName == "exit") layer.exitPosition = at;
+    if (tileName == "start" || tileName == "start_right" || tileName == "start_left") {
+        startMarkers.push_back({std::string(tileName), at});
+        ApplyStartMarker(startMarkers.back());
     }
 
     std::string_view name = tileName;
@@ -291,15 +299,19 @@ Object* LevelController::GetChunkForIndex(int i, std::string& error) {
     return candidates[static_cast<std::size_t>(levelRandom.Range(0, static_cast<int>(candidates.size())))];
 }
 
-void LevelController::PlaceChunk(Object& chunk) {
-    TileMap* m = ActiveMap(chunk);
+Vec3 LevelController::NextChunkPosition(const TileMap* m) {
     Vec2 entrance = m ? m->entrancePosition : Vec2{};
     Vec2 exit = m ? m->exitPosition : Vec2{};
-    chunk.setPosition({static_cast<float>(chunkPosition),
-                       static_cast<float>(chunkPreviousExit - static_cast<double>(entrance.y)), 0});
-    chunk.SetActive(false);
+    const Vec3 at{static_cast<float>(chunkPosition),
+                  static_cast<float>(chunkPreviousExit - static_cast<double>(entrance.y)), 0};
     chunkPreviousExit += static_cast<double>(exit.y) - static_cast<double>(entrance.y);
     chunkPosition += static_cast<double>(exit.x) - static_cast<double>(entrance.x) + 0.16;
+    return at;
+}
+
+void LevelController::PlaceChunk(Object& chunk) {
+    chunk.setPosition(NextChunkPosition(ActiveMap(chunk)));
+    chunk.SetActive(false);
 }
 
 namespace {
@@ -350,6 +362,21 @@ void LevelController::RebuildChunk(std::size_t k) {
     chunks[k] = &copy;
     s.map = ActiveMap(copy);
     s.shown = false;
+    s.pending = false;
+}
+
+std::size_t LevelController::PendingCopies() const {
+    std::size_t n = 0;
+    for (std::size_t k = copyCursor_; k < streamed.size(); ++k) n += streamed[k].pending;
+    return n;
+}
+
+void LevelController::CopyPending(int count) {
+    for (; count > 0 && copyCursor_ < streamed.size(); ++copyCursor_) {
+        if (!streamed[copyCursor_].pending) continue;
+        RebuildChunk(copyCursor_);
+        --count;
+    }
 }
 
 void LevelController::UpdateLevelChunks() {
@@ -493,7 +520,6 @@ void LevelController::Fail(const std::string& message) {
 }
 
 void LevelController::Start() {
-    Scene& scene = *object().scene();
     Resources& resources = Runtime::Get().resources();
     // A template table that did not load has already failed the level; building on it would only log
     // a "Cannot find: " line for every cell.
@@ -520,25 +546,33 @@ void LevelController::Start() {
         if (c) c->SetActive(false);
 
     // The opening chunk, whose start marker puts the player and the camera.
-    if (ok) {
+    // Read once per process like the library; a later level copies it and replays its markers.
+    ChunksManager* cm = ChunksManager::instance;
+    if (ok && cm && cm->firstChunk) {
+        firstChunk = cm->firstChunk;
+        for (const StartMarker& m : cm->firstMarkers) ApplyStartMarker(m);
+    } else if (ok) {
         std::string why;
         auto text = resources.LoadText(ChunksManager::kFirstPath);
         std::vector<std::unique_ptr<Object>> built;
+        startMarkers.clear();
         if (!text) why = std::string(ChunksManager::kFirstPath) + ": not found";
         else if (BuildChunkDocument(*this, *text, ChunksManager::kFirstPath, true, built, why))
             firstChunk = std::move(built.front());
         if (!firstChunk) {
             Fail(why);
             ok = false;
+        } else if (cm) {
+            cm->firstChunk = firstChunk;
+            cm->firstMarkers = startMarkers;
+            cm->firstTileTemplates = tilePrefabs;
         }
     }
     if (ok) {
-        std::vector<const Object*> templates;
+        std::vector<const Object*> templates{firstChunk.get()};
         firstChunk->SetActive(false);
-        // The opening copy, then 80 chunks by difficulty band, laid end to end.
-        Object& first = CopyChunk(scene, *firstChunk);
-        chunks.push_back(&first);
-        templates.push_back(firstChunk.get());
+        // The opening chunk, then 80 chunks by difficulty band, laid end to end. Only their places are
+        // fixed now; the copies are made as they come into view or a few a step (CopyPending).
         const int initial = fixedRun.empty() ? kInitialChunks : static_cast<int>(fixedRun.size());
         for (int i = 0; i < initial && ok; ++i) {
             std::string why;
@@ -548,14 +582,13 @@ void LevelController::Start() {
                 ok = false;
                 break;
             }
-            Object& copy = CopyChunk(scene, *tmpl);
-            chunks.push_back(&copy);
             templates.push_back(tmpl);
             ++chunkToLoad;
         }
-        for (std::size_t k = 0; k < chunks.size(); ++k) {
-            PlaceChunk(*chunks[k]);
-            Track(*chunks[k], templates[k]);
+        for (const Object* tmpl : templates) {
+            const TileMap* m = ActiveMap(*tmpl);
+            chunks.push_back(nullptr);
+            streamed.push_back({nullptr, m ? ChunkLength(*m) : 0.16f, false, tmpl, NextChunkPosition(m), true});
         }
     }
 
@@ -573,6 +606,7 @@ void LevelController::Start() {
     if (transition) transition->Fade(TransitionController::State::FadeOut);
     // The chunks around the start show now, so that their pad and doves start in this same frame and
     // the first picture is whole: the bird on its bed, the doves with their shadows.
+    if (loadError.empty() && !spreadStart) CopyPending(static_cast<int>(chunks.size()));
     if (loadError.empty() && player) UpdateLevelChunks();
 }
 
@@ -588,6 +622,8 @@ void LevelController::FixedUpdate() {
     // a recorded run meets them as it did.
     if (asyncOp) return;
     if (loadError.empty() && player && player->state != PlayerController::PlayerState::Awaking) UpdateLevelChunks();
+    // The opening line's copies still owed, a few a step, nearest the start first.
+    if (loadError.empty()) CopyPending(kCopiesPerStep);
 }
 
 void LevelController::Update() {

@@ -7,6 +7,7 @@
 
 #include <pugixml.hpp>
 
+#include "level/ChunksManager.h"
 #include "platform/Object.h"
 #include "platform/Random.h"
 #include "platform/Runtime.h"
@@ -47,6 +48,8 @@ public:
     /// released and reads as none here, until it comes near again.
     std::vector<Object*> chunks;
     std::shared_ptr<Object> firstChunk;
+    /// The start markers that acted while chunks were built, in their order.
+    std::vector<StartMarker> startMarkers;
     std::vector<Object*> birdPool;
     /// Highest index in `chunks` that has been shown and given its doves.
     int maxChunkListIndex = -1;
@@ -68,6 +71,9 @@ public:
     /// that no other draw (the doves', the effects', at whatever frame rate) changes the level.
     std::uint64_t levelSeed = 0;
     RandomStream levelRandom;
+    /// Off, the start copies every chunk of the opening line at once, as a level built in one frame;
+    /// the level is the same either way.
+    bool spreadStart = true;
     /// Records the run as it is flown; none while a recording is flown again.
     RunRecorder* recorder = nullptr;
 
@@ -78,6 +84,11 @@ public:
     static constexpr float kReleaseDistance = 12;
     /// Cells a chunk may have (w × h). The largest designed chunk has about 2,000; far more is a damaged file.
     static constexpr long kMaxChunkCells = 20'000;
+    /// Chunks of the opening line copied each physics step after the start: the start copies only those
+    /// in view, so that no frame of a restart carries all of them, and the other 80 are done in 14 steps,
+    /// within the 16 the cover takes to open, before the bird may leave its pad (and flying frames
+    /// stay free of copies).
+    static constexpr int kCopiesPerStep = 6;
 
     void Start() override;
     void FixedUpdate() override;
@@ -108,6 +119,8 @@ public:
     bool processLayer(TileMap& layer, std::string_view value, std::string& error);
     /// One entry: marker effects, the angle, the lookup and the cells.
     bool appendTiles(TileMap& layer, std::string_view tileName, int count, std::string& error);
+    /// Puts the player's start and the camera as a start marker at `m.at` does; other words do nothing.
+    void ApplyStartMarker(const StartMarker& m);
     /// None for "-"; logs "Cannot find: NAME" when no template has the name.
     const Object* getTilePrefab(std::string_view name) const;
 
@@ -118,6 +131,12 @@ public:
     /// The difficulty band (inclusive) of selection index i.
     static void GetBandForIndex(int i, int& low, int& high);
     void PlaceChunk(Object& chunk);
+    /// Where the chain puts the next chunk of this active map, the chain moved on past it.
+    Vec3 NextChunkPosition(const TileMap* active);
+    /// Chunks of the run laid out but not copied yet.
+    std::size_t PendingCopies() const;
+    /// Copies up to `count` laid-out chunks that were never copied, nearest the start first.
+    void CopyPending(int count);
     void UpdateLevelChunks();
     bool AddChunk();
     /// Shows followers on the dove slots of chunks[k].
@@ -156,8 +175,12 @@ private:
         /// What the chunk was copied from, and where it was laid: all that stays of a released chunk.
         const Object* tmpl;
         Vec3 position;
+        /// Laid out at the start and never copied since: the copy is still owed.
+        bool pending = false;
     };
     std::vector<Streamed> streamed;
+    /// Below it every chunk has been copied at least once.
+    std::size_t copyCursor_ = 0;
     void Track(Object& chunk, const Object* tmpl = nullptr);
     /// Gives back a chunk far behind the player (its objects, bodies and colliders); its entry stays.
     void ReleaseChunk(std::size_t k);

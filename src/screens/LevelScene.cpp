@@ -32,10 +32,16 @@ void BuildLevelScene(Scene& scene) {
     level.dovesCounter = &doves;
     level.endingController = &ending;
 
-    TemplateLibrary library;
-    std::string error;
-    if (library.Load(Runtime::Get().resources(), TemplateLibrary::kPath, error)) level.tilePrefabs = library.templates;
-    else level.Fail(error);
+    // A built library keeps the table it was built with: the same file, so it is not read again.
+    if (ChunksManager* kept = ChunksManager::instance; kept && kept->chunksLoaded && !kept->tileTemplates.empty()) {
+        level.tilePrefabs = kept->tileTemplates;
+    } else {
+        TemplateLibrary library;
+        std::string error;
+        if (library.Load(Runtime::Get().resources(), TemplateLibrary::kPath, error))
+            level.tilePrefabs = library.templates;
+        else level.Fail(error);
+    }
 
     for (std::size_t i = 0; i < Birds::kCount; ++i)
         level.FollowerPrefab(i) = std::shared_ptr<Object>(MakeFollowerTemplate(Birds::kRoster[i].name));
