@@ -158,6 +158,14 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+double Mean(const std::vector<double>& v) {
+    double sum = 0;
+    for (double a : v) sum += a;
+    return v.empty() ? 0 : sum / static_cast<double>(v.size());
+}
+
+double Max(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
+
 std::string ReadWhole(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -560,20 +568,12 @@ int main(int argc, char** argv) {
                 Median(replayRatios));
     std::printf("play without the bot against the engine's own steps in it: median ratio %.2f of 3 replays\n",
                 Median(inPlayRatios));
-    double mean = 0;
-    for (double a : gameAllocs) mean += a;
-    mean = gameAllocs.empty() ? 0 : mean / gameAllocs.size();
     std::printf(
         "allocations per flying frame without the bot: median %.0f, mean %.2f, max %.0f, %ld of %zu frames "
         "with none\n",
-        Median(gameAllocs), mean, gameAllocs.empty() ? 0 : *std::max_element(gameAllocs.begin(), gameAllocs.end()),
-        gameZero, gameAllocs.size());
-    double steadyMean = 0;
-    for (double a : steadyAllocs) steadyMean += a;
-    steadyMean = steadyAllocs.empty() ? 0 : steadyMean / steadyAllocs.size();
-    std::printf("  of which frames that lay no new chunk: mean %.2f, max %.0f over %zu frames\n", steadyMean,
-                steadyAllocs.empty() ? 0 : *std::max_element(steadyAllocs.begin(), steadyAllocs.end()),
-                steadyAllocs.size());
+        Median(gameAllocs), Mean(gameAllocs), Max(gameAllocs), gameZero, gameAllocs.size());
+    std::printf("  of which frames that lay no new chunk: mean %.2f, max %.0f over %zu frames\n", Mean(steadyAllocs),
+                Max(steadyAllocs), steadyAllocs.size());
 
     // 5. Every flying frame of the whole run without the bot (its keys replayed): the allocations, and
     // where each frame that allocates made its first one.
@@ -626,15 +626,10 @@ int main(int argc, char** argv) {
             site.allocations += made;
         }
         runtime.reset();
-        double fullMean = 0;
-        for (double a : fullAllocs) fullMean += a;
-        fullMean = fullAllocs.empty() ? 0 : fullMean / fullAllocs.size();
         std::printf(
             "whole run without the bot (%ld frames, %ld restarts): allocations per flying frame median %.0f, mean "
             "%.3f, max %.0f; %ld of %zu flying frames with none\n",
-            frames, fullSwaps, Median(fullAllocs), fullMean,
-            fullAllocs.empty() ? 0 : *std::max_element(fullAllocs.begin(), fullAllocs.end()), fullZero,
-            fullAllocs.size());
+            frames, fullSwaps, Median(fullAllocs), Mean(fullAllocs), Max(fullAllocs), fullZero, fullAllocs.size());
         std::printf("  frames that lay a new chunk: %ld, of which %ld allocate\n", newChunkFrames, newChunkAllocating);
         std::vector<std::pair<std::string, Site>> ranked(sites.begin(), sites.end());
         std::sort(ranked.begin(), ranked.end(),
