@@ -10,6 +10,8 @@
 #include <csignal>
 #include <fstream>
 #include <future>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 namespace soar {
@@ -34,11 +36,13 @@ protected:
     static void WriteText(const fs::path& path, const std::string& text) {
         std::ofstream(path, std::ios::binary) << text;
     }
+public:
     static std::string ReadText(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
+protected:
     fs::path folder;
     fs::path file;
 };
@@ -483,22 +487,34 @@ std::string Payload(int count) {
     return payload;
 }
 
-[[noreturn]] void SaveForever(const fs::path& file, int readyPipe) {
+[[noreturn]] void SaveForever(const fs::path& file, int readyPipe, bool inBackground) {
     Preferences prefs(file);
     prefs.Load();
+    if (inBackground) prefs.WriteInBackground();
     int count = prefs.GetInt("count");
     bool told = false;
     for (;;) {
         ++count;
         prefs.SetInt("count", count);
         prefs.SetString("payload", Payload(count));
-        if (prefs.Save() && !told) {
+        // Queued is not yet saved: the parent hears of a save once one is on the disk.
+        if (prefs.Save() && prefs.Flush() && !told) {
             told = ::write(readyPipe, "s", 1) == 1;
         }
+        if (told && inBackground) break;
+    }
+    for (;;) {  // the writer's queue always holds the newest save
+        ++count;
+        prefs.SetInt("count", count);
+        prefs.SetString("payload", Payload(count));
+        prefs.Save();
     }
 }
 
-TEST_F(PreferencesTest, AKilledSaveLeavesACompleteSave) {
+class KilledSave : public PreferencesTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(KilledSave, LeavesACompleteSave) {
+    const bool inBackground = GetParam();
     int lastCount = 0;
     for (int killAfterMs : {0, 3, 10, 25, 60, 1, 40}) {
         int ready[2];
@@ -507,7 +523,7 @@ TEST_F(PreferencesTest, AKilledSaveLeavesACompleteSave) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::close(ready[0]);
-            SaveForever(file, ready[1]);
+            SaveForever(file, ready[1], inBackground);
         }
         ::close(ready[1]);
         char byte = 0;
@@ -529,6 +545,105 @@ TEST_F(PreferencesTest, AKilledSaveLeavesACompleteSave) {
         EXPECT_EQ(prefs.GetString("payload"), Payload(count)) << "count " << count;
         lastCount = count;
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, KilledSave, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "InTheBackground" : "InTheCall";
+                         });
+
+// What a sequence of calls leaves on the disk, every file of the folder but the lock.
+std::map<std::string, std::string> FolderAfter(const fs::path& file, const std::string& calls, bool inBackground) {
+    {
+        Preferences prefs(file);
+        prefs.Load();
+        if (inBackground) prefs.WriteInBackground();
+        int count = 0;
+        for (char call : calls) {
+            switch (call) {
+                case 's': prefs.SetInt("count", ++count); prefs.SetString("payload", Payload(count)); prefs.Save(); break;
+                case 'g': prefs.SaveFile("day.ghost", "ghost " + std::to_string(++count)); break;
+                case 'r': prefs.SaveFile("day.rec", "run " + std::to_string(++count)); break;
+                case 'x': prefs.RemoveFile("day.ghost"); break;
+            }
+        }
+    }  // the store's end waits for its queue
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (!name.ends_with(".lock")) files[name] = PreferencesTest::ReadText(entry.path());
+    }
+    return files;
+}
+
+class BackgroundSaves : public PreferencesTest, public testing::WithParamInterface<const char*> {};
+
+// Saves waiting in the queue give way to a newer one of the same file, so the backup is the save that was
+// on the disk before, which may be older than the one before in the call, or none.
+TEST_P(BackgroundSaves, LeaveTheDiskAsSavesInTheCallDo) {
+    auto inCall = FolderAfter(file, GetParam(), false);
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    auto inBackground = FolderAfter(file, GetParam(), true);
+    ASSERT_FALSE(inCall.empty());
+
+    const std::string backup = "prefs.json.bak";
+    if (inBackground.count(backup)) {
+        WriteText(folder / "check.json", inBackground[backup]);
+        Preferences before(folder / "check.json");
+        EXPECT_TRUE(before.Load());
+        const int count = before.GetInt("count");
+        EXPECT_GE(count, 1);
+        EXPECT_LT(count, nlohmann::json::parse(inBackground["prefs.json"])["count"].get<int>());
+        EXPECT_EQ(before.GetString("payload"), Payload(count));
+    }
+    inCall.erase(backup);
+    inBackground.erase(backup);
+    EXPECT_EQ(inBackground, inCall);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, BackgroundSaves,
+                         testing::Values("s", "ss", "ssssssssss", "sgrs", "gxg", "gsx", "sxgsrsxs", "grgrgrxsss"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+TEST_F(PreferencesTest, AStoreReadingTheFileWaitsForTheSavesOnTheirWay) {
+    Preferences game(file);
+    game.Load();
+    game.WriteInBackground();
+    for (int count = 1; count <= 60; ++count) {
+        game.SetInt("count", count);
+        game.SetString("payload", Payload(count));
+        ASSERT_TRUE(game.Save());
+    }
+    Preferences reader(file);
+    EXPECT_TRUE(reader.Load()) << "nothing damaged, nothing lost";
+    EXPECT_EQ(reader.GetInt("count"), 60);
+    EXPECT_EQ(reader.GetString("payload"), Payload(60));
+}
+
+TEST_F(PreferencesTest, ASaveThatFailsInTheBackgroundIsLoggedAndFlushSaysSo) {
+    Preferences prefs(file);
+    prefs.Load();
+    prefs.WriteInBackground();
+    prefs.SetInt("bestScore", 9);
+    ASSERT_TRUE(prefs.Save());
+    ASSERT_TRUE(prefs.Flush());
+    fs::remove_all(folder);  // the disk goes from under the game
+
+    Log::Capture log;
+    prefs.SetInt("bestScore", 10);
+    EXPECT_TRUE(prefs.Save()) << "queued";
+    EXPECT_FALSE(prefs.Flush());
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_NE(log.Lines()[0].find("prefs: could not save " + file.string()), std::string::npos) << log.Lines()[0];
+    EXPECT_EQ(prefs.GetInt("bestScore"), 10) << "the store keeps what it holds";
+
+    fs::create_directory(folder);
+    EXPECT_TRUE(prefs.Save());
+    EXPECT_TRUE(prefs.Flush()) << "a failure is told once";
+    Preferences reread(file);
+    reread.Load();
+    EXPECT_EQ(reread.GetInt("bestScore"), 10);
 }
 
 // The game's real second copy is another process.

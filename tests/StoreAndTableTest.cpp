@@ -85,6 +85,7 @@ public:
                std::to_string(at + 1) + " mouse up\n";
     }
     nlohmann::json Saved() {
+        runtime->preferences().Flush();  // the game writes its saves on a thread of their own
         std::ifstream f(dir.path() / "prefs.json");
         return nlohmann::json::parse(f, nullptr, false);
     }

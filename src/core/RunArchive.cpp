@@ -33,7 +33,8 @@ bool SaveDailyBest(Preferences& prefs, const Recording& run, const GhostPath& pa
     return ok;
 }
 
-std::optional<GhostPath> LoadGhost(const Preferences& prefs, const std::string& date) {
+std::optional<GhostPath> LoadGhost(Preferences& prefs, const std::string& date) {
+    prefs.Flush();  // a ghost saved a moment ago may still be on its way to the disk
     const std::filesystem::path file = prefs.File().parent_path() / DailyFlight::GhostFile(date);
     std::string bytes, problem;
     const std::size_t cap = 32 + GhostPath::kMaxPoses * 15;

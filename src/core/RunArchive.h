@@ -19,7 +19,7 @@ bool SaveBestRun(Preferences& prefs, const Recording& run);
 /// Keeps the day's best flight and its path, and forgets the days before the ones kept.
 bool SaveDailyBest(Preferences& prefs, const Recording& run, const GhostPath& path);
 /// The path of the day's best flight; nothing when there is none or it is damaged (with a log line).
-std::optional<GhostPath> LoadGhost(const Preferences& prefs, const std::string& date);
+std::optional<GhostPath> LoadGhost(Preferences& prefs, const std::string& date);
 
 }  // namespace RunArchive
 }  // namespace soar

@@ -18,7 +18,12 @@ extern "C" void soarloop_store_saves();
 #include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -230,10 +235,128 @@ bool WriteAtomically(const std::filesystem::path& file, const std::string& text,
 
 }  // namespace
 
+struct Preferences::Job {
+    std::filesystem::path target;
+    std::string bytes;
+    std::filesystem::path backup;  // none when empty
+    bool remove = false;
+};
+
+namespace {
+
+bool DoJob(const std::filesystem::path& target, const std::string& bytes, const std::filesystem::path& backup,
+           bool remove) {
+    if (remove) return !IsFolder(target) && ::unlink(target.c_str()) == 0;
+    const auto fail = [&target](const std::string& why) {
+        Log::Write("prefs: could not save " + target.string() + " (" + why + ")");
+        return false;
+    };
+    try {
+        return WriteAtomically(target, bytes, backup, fail);
+    } catch (const std::exception& error) {
+        return fail(error.what());
+    }
+}
+
+}  // namespace
+
+struct Preferences::Writer {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable idle;
+    std::deque<Job> queue;
+    bool busy = false;
+    bool stopping = false;
+    bool failed = false;
+    std::thread thread;
+
+    Writer() : thread([this] { Run(); }) {}
+
+    ~Writer() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_one();
+        thread.join();
+    }
+
+    void Add(Job job) {
+        {
+            std::lock_guard lock(mutex);
+            // Only the newest waiting job may be replaced: the files still reach the disk in the order
+            // they were saved, each state of them one the game really had.
+            Job* last = queue.empty() ? nullptr : &queue.back();
+            if (last && !last->remove && !job.remove && last->target == job.target) *last = std::move(job);
+            else queue.push_back(std::move(job));
+        }
+        wake.notify_one();
+    }
+
+    bool Flush() {
+        std::unique_lock lock(mutex);
+        idle.wait(lock, [this] { return queue.empty() && !busy; });
+        return !std::exchange(failed, false);
+    }
+
+    void Run() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return stopping || !queue.empty(); });
+            if (queue.empty()) return;  // stopping, and nothing left to write
+            Job job = std::move(queue.front());
+            queue.pop_front();
+            busy = true;
+            lock.unlock();
+            // A removal of a file that is not there has nothing to report.
+            const bool ok = DoJob(job.target, job.bytes, job.backup, job.remove) || job.remove;
+            lock.lock();
+            busy = false;
+            failed = failed || !ok;
+            if (queue.empty()) idle.notify_all();
+        }
+    }
+};
+
+namespace {
+
+// One writer for the process, alive while a store uses it: a store that reads a file waits for whatever
+// another store of this process is still writing.
+std::mutex sharedWriterMutex;
+std::weak_ptr<Preferences::Writer> sharedWriter;
+
+}  // namespace
+
+void Preferences::WriteInBackground() {
+#ifndef __EMSCRIPTEN__
+    if (writer) return;
+    std::lock_guard lock(sharedWriterMutex);
+    writer = sharedWriter.lock();
+    if (!writer) {
+        writer = std::make_shared<Writer>();
+        sharedWriter = writer;
+    }
+#endif
+}
+
+bool Preferences::Flush() {
+    if (writer) return writer->Flush();
+    std::shared_ptr<Writer> other;
+    {
+        std::lock_guard lock(sharedWriterMutex);
+        other = sharedWriter.lock();
+    }
+    if (other) other->Flush();
+    return true;
+}
+
 Preferences::Preferences(std::filesystem::path file, OpenFunction open)
     : file(std::move(file)), open(std::move(open)) {}
 
 Preferences::~Preferences() {
+    // The queued saves reach the disk while the lock is still held.
+    if (writer) writer->Flush();
+    writer.reset();
     if (lockFd >= 0) ::close(lockFd);
 }
 
@@ -258,6 +381,8 @@ bool Preferences::TakeLock() {
 }
 
 bool Preferences::Load() {
+    // What is read back must be what was saved, and no temporary file of a save on its way may be cleared.
+    Flush();
     try {
         const bool ownFolder = TakeLock();
         if (ownFolder && lockFd >= 0) RemoveStaleTemps(file);
@@ -360,12 +485,26 @@ void Preferences::DeleteKey(const std::string& key) { values.erase(key); }
 
 void Preferences::DeleteAll() { values.clear(); }
 
+bool Preferences::Write(Job job) {
+    if (writer) {
+        writer->Add(std::move(job));
+        return true;
+    }
+    if (!DoJob(job.target, job.bytes, job.backup, job.remove)) return false;
+#ifdef __EMSCRIPTEN__
+    // The browser's storage holds only what is copied to it: every save goes there at once.
+    soarloop_store_saves();
+#endif
+    return true;
+}
+
 bool Preferences::Save() {
     const auto fail = [this](const std::string& why) {
         Log::Write("prefs: could not save " + file.string() + " (" + why + ")");
         return false;
     };
     if (!TakeLock() || readOnly) return false;
+    std::string text;
     try {
         json document = json::object();
         for (const auto& [key, value] : values) {
@@ -373,51 +512,30 @@ bool Preferences::Save() {
             else document[key] = std::get<std::string>(value);
         }
         // Invalid UTF-8 in a text would make dump throw; replace it instead.
-        const std::string text = document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
-        if (text.size() > maxFileBytes)
-            return fail("it would be " + std::to_string(text.size()) + " bytes, more than the " +
-                        std::to_string(maxFileBytes) + " a save may hold");
-
-        if (!WriteAtomically(file, text, WithSuffix(file, ".bak"), fail)) return false;
-#ifdef __EMSCRIPTEN__
-        // The browser's storage holds only what is copied to it: every save goes there at once.
-        soarloop_store_saves();
-#endif
-        return true;
+        text = document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
     } catch (const std::exception& error) {
         return fail(error.what());
     }
+    if (text.size() > maxFileBytes)
+        return fail("it would be " + std::to_string(text.size()) + " bytes, more than the " +
+                    std::to_string(maxFileBytes) + " a save may hold");
+    return Write({file, std::move(text), WithSuffix(file, ".bak")});
 }
 
 bool Preferences::SaveFile(const std::string& name, const std::string& bytes) {
     const std::filesystem::path target = file.parent_path() / name;
-    const auto fail = [&target](const std::string& why) {
-        Log::Write("prefs: could not save " + target.string() + " (" + why + ")");
+    if (name.empty() || name.find('/') != std::string::npos || name[0] == '.') {
+        Log::Write("prefs: could not save " + target.string() + " (not a file name of ours)");
         return false;
-    };
-    if (name.empty() || name.find('/') != std::string::npos || name[0] == '.') return fail("not a file name of ours");
-    if (!TakeLock() || readOnly) return false;
-    try {
-        if (!WriteAtomically(target, bytes, {}, fail)) return false;
-#ifdef __EMSCRIPTEN__
-        soarloop_store_saves();
-#endif
-        return true;
-    } catch (const std::exception& error) {
-        return fail(error.what());
     }
+    if (!TakeLock() || readOnly) return false;
+    return Write({target, bytes, {}});
 }
 
 bool Preferences::RemoveFile(const std::string& name) {
     if (name.empty() || name.find('/') != std::string::npos || name[0] == '.') return false;
     if (!TakeLock() || readOnly) return false;
-    const std::filesystem::path target = file.parent_path() / name;
-    if (IsFolder(target)) return false;
-    if (::unlink(target.c_str()) != 0) return false;
-#ifdef __EMSCRIPTEN__
-    soarloop_store_saves();
-#endif
-    return true;
+    return Write({file.parent_path() / name, {}, {}, true});
 }
 
 }  // namespace soar

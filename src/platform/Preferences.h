@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -60,16 +61,32 @@ public:
     /// Removes the file `name` beside the store; nothing while the store is read only.
     bool RemoveFile(const std::string& name);
 
+    /// From here on the disk's part of each save, removal included (the flushes and renames, which a busy
+    /// disk can hold for a second), is done by a thread of this store in the order the calls were made, so
+    /// that the frame never waits for it; a save still waiting when a newer one of the same file comes is
+    /// replaced by it. Save, SaveFile and RemoveFile then return once the work is queued; a failure on the
+    /// disk logs its line when it happens. The store's end waits for the queue. Without threads (the
+    /// browser) every save stays in the call.
+    void WriteInBackground();
+    /// Waits for everything queued so far, by any store of the process; Load does too. False when a save
+    /// of this store's writer failed since the last Flush.
+    bool Flush();
+
     /// Saves are refused: the save on disk could not be read, or another copy
     /// of the game holds the folder (FILE.lock) and this one only reads.
     bool ReadOnly() const { return readOnly; }
 
     const std::filesystem::path& File() const { return file; }
 
+    struct Writer;
+
 private:
     using Value = std::variant<int, std::string>;
 
     bool TakeLock();
+    struct Job;
+    /// Writes in the call without a writer, else queues.
+    bool Write(Job job);
 
     std::filesystem::path file;
     OpenFunction open;
@@ -78,6 +95,7 @@ private:
     bool lockTried = false;
     bool lockedOut = false;
     bool readOnly = false;
+    std::shared_ptr<Writer> writer;
 };
 
 }  // namespace soar

@@ -88,6 +88,8 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
     std::filesystem::create_directories(prefsDir, ec);
     preferences_ = std::make_unique<Preferences>(prefsDir / "prefs.json");
     preferences_->Load();
+    // A crash saves several things at once; a busy disk must not stop the frame that shows it.
+    preferences_->WriteInBackground();
     scene_ = std::make_unique<Scene>(*this, "");
 }
 

@@ -123,6 +123,7 @@ Preferences& LocalGamesService::Store() {
     if (!store_ || store_->File() != file) {
         store_ = std::make_unique<Preferences>(file);
         store_->Load();
+        store_->WriteInBackground();
     }
     return *store_;
 }
