@@ -12,6 +12,7 @@
 #include "level/ChunksManager.h"
 #include "level/LevelController.h"
 #include "level/TileMap.h"
+#include "platform/Physics.h"
 #include "platform/Random.h"
 #include "player/BirdController.h"
 #include "player/PlayerController.h"
@@ -313,6 +314,77 @@ TEST_F(LevelStreaming, AChunkFarBehindIsGivenBackAndComesBackOnlyIfThePlayerTurn
     EXPECT_EQ(level->chunks[0]->position(), laid);
     EXPECT_EQ(level->chunks[1]->position(), next);
     EXPECT_TRUE(Shown().empty());
+}
+
+TEST_F(LevelStreaming, ALongRunHoldsNoMoreThanAShortOneAndStillMeetsItsFirstChunksAgain) {
+    level->InitBirdsPool();
+    // Chunks with what a real one gives back: an object with a sprite and a collider, and a dove slot.
+    for (int difficulty : {3, 5}) {
+        auto tmpl = std::make_shared<Object>("rock");
+        Describe(*tmpl, {{0, 0}, {0.8f, 0}, difficulty, {{0.16f, 0.32f, 0}}});
+        auto rock = std::make_unique<Object>("rock tile");
+        rock->AddSpriteRenderer();
+        rock->AddBoxCollider({0.16f, 0.16f});
+        tmpl->AddChild(std::move(rock));
+        tmpl->SetActive(false);
+        library.push_back(tmpl);
+        level->chunksDef.push_back(tmpl.get());
+    }
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(level->AddChunk());
+    const Vec3 tenthLaid = level->chunks[10]->position();
+
+    struct Held {
+        std::size_t chunks = 0, roots = 0, renderers = 0, rendererList = 0, bodied = 0, fixtures = 0;
+    };
+    auto held = [&] {
+        Held h;
+        for (Object* c : level->chunks) h.chunks += c != nullptr;
+        Scene& s = game.scene();
+        h.roots = s.roots().size();
+        for (const SpriteRenderer* r : s.renderers()) h.renderers += r != nullptr;
+        h.rendererList = s.renderers().size();
+        h.bodied = s.bodied().size();
+        h.fixtures = static_cast<std::size_t>(s.physics().fixtureCount());
+        return h;
+    };
+    // Flown at 2.4 units a second in 1/60 s frames, the doves sent home as they wake.
+    float x = 0;
+    auto flyTo = [&](float to) {
+        for (; x < to; x += 0.04f) {
+            PlayerAt(x);
+            level->UpdateLevelChunks();
+            game.runtime->Frame(1.0 / 60);
+            for (Object* b : Shown()) b->SetActive(false);
+        }
+    };
+    flyTo(100 * 0.96f);
+    const Held shortRun = held();
+    flyTo(700 * 0.96f);
+    const Held longRun = held();
+    ASSERT_GT(level->chunks.size(), 700u);
+    // One chunk's worth of slack: the line may have just grown by one.
+    EXPECT_LE(longRun.chunks, shortRun.chunks + 1) << "only the chunks near the player and ahead are held";
+    EXPECT_LE(longRun.roots, shortRun.roots + 1);
+    EXPECT_LE(longRun.renderers, shortRun.renderers + 2);
+    // The list keeps the holes of removed sprites until they are half of it.
+    EXPECT_LE(longRun.rendererList, 2 * longRun.renderers + 2);
+    EXPECT_LE(longRun.bodied, shortRun.bodied + 2);
+    EXPECT_LE(longRun.fixtures, shortRun.fixtures + 2);
+
+    // Six hundred chunks back: the tenth is copied again where it lay, with its dove slot, and gives
+    // no doves a second time.
+    PlayerAt(tenthLaid.x + 0.4f);
+    level->UpdateLevelChunks();
+    game.runtime->Frame(1.0 / 60);
+    ASSERT_NE(level->chunks[10], nullptr);
+    EXPECT_TRUE(level->chunks[10]->activeSelf());
+    EXPECT_EQ(level->chunks[10]->position(), tenthLaid);
+    const TileMap* met = LevelController::ActiveMap(*level->chunks[10]);
+    ASSERT_NE(met, nullptr);
+    ASSERT_EQ(met->birdsPosition.size(), 1u);
+    EXPECT_EQ(met->birdsPosition[0], (Vec3{0.16f, 0.32f, 0}));
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_EQ(level->chunks[600], nullptr) << "what lies between stays given back";
 }
 
 TEST_F(LevelStreaming, TheLineGrowsByOneChunkPerFrameNearItsEnd) {
