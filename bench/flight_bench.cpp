@@ -1,5 +1,6 @@
 // A run of the level, as ratios against bare baselines measured in the same run:
-// - resident memory at the level start and after a long bot run (restarts included);
+// - resident memory at the level start and after a long bot run (restarts included), and after the same
+//   run without the bot in a process of its own, with what the memory is made of at each point;
 // - heap bytes per placed tile of the chunk library and of a run's chunk copy, against a bare
 //   struct of position, rotation, template and depth;
 // - heap allocations per frame of steady flight (a replaced global operator new counts them);
@@ -13,12 +14,15 @@
 #include <cxxabi.h>
 #include <execinfo.h>
 #include <malloc.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -97,12 +101,45 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-// Resident memory of this process in MiB.
-double ResidentMiB() {
+// A line of /proc/self/status ("VmRSS:", "RssAnon:", ...) in MiB.
+double StatusMiB(const char* key) {
     std::ifstream status("/proc/self/status");
+    const std::size_t n = std::strlen(key);
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024;
+        if (line.rfind(key, 0) == 0) return std::atof(line.c_str() + n) / 1024;
     return 0;
+}
+
+// Resident memory of this process in MiB.
+double ResidentMiB() { return StatusMiB("VmRSS:"); }
+
+// What the resident memory is made of at one moment.
+struct MemoryPicture {
+    double resident = 0, anon = 0, file = 0;
+    /// The allocator's: all it holds from the system, what is handed out, what it holds free.
+    double heapHeld = 0, heapInUse = 0, heapFree = 0;
+    /// Bytes live through operator new (the C++ objects; not the C libraries' malloc).
+    double live = 0;
+};
+
+MemoryPicture TakePicture() {
+    MemoryPicture m;
+    m.resident = ResidentMiB();
+    m.anon = StatusMiB("RssAnon:");
+    m.file = StatusMiB("RssFile:");
+    const struct mallinfo2 mi = mallinfo2();
+    constexpr double kMiB = 1024.0 * 1024.0;
+    m.heapHeld = static_cast<double>(mi.arena + mi.hblkhd) / kMiB;
+    m.heapInUse = static_cast<double>(mi.uordblks + mi.hblkhd) / kMiB;
+    m.heapFree = static_cast<double>(mi.fordblks) / kMiB;
+    m.live = static_cast<double>(gLiveBytes.load()) / kMiB;
+    return m;
+}
+
+void PrintPicture(const char* when, const MemoryPicture& m) {
+    std::printf("  %s: resident %.1f MiB (anonymous %.1f, mapped files %.1f); heap held %.1f MiB, in use %.1f, "
+                "free inside it %.1f; C++ objects live %.1f MiB\n",
+                when, m.resident, m.anon, m.file, m.heapHeld, m.heapInUse, m.heapFree, m.live);
 }
 
 // A world holding copies of every enabled body and fixture of `from`, in their current state.
@@ -343,11 +380,69 @@ double MeasureSceneChanges(const std::filesystem::path& prefs, const std::string
     return median;
 }
 
+// The whole run's keys flown again without the bot in a process of its own, so that its memory is a
+// player's: no bot, no bench lists, no heap left by an earlier run. Prints the readings; 0 when it flew.
+int MemoryWithoutBot(const std::filesystem::path& prefs, const std::string& data, const std::string& keysFile,
+                     long frames) {
+    auto runtime = StartLevel(prefs, data, {"--headless", "--seed", "11", "--prefs", prefs.string(), "--frames",
+                                            std::to_string(frames + 10)});
+    if (!runtime) return 1;
+    std::string error;
+    // The keys stand in for a hand; what they hold is taken off every reading.
+    const double beforeKeys = TakePicture().heapInUse;
+    auto keys = InputScript::Parse(ReadWhole(keysFile), error);
+    if (!keys) {
+        std::fprintf(stderr, "replay: %s\n", error.c_str());
+        return 1;
+    }
+    runtime->SetInputScript(std::move(*keys));
+    const double keysMiB = TakePicture().heapInUse - beforeKeys;
+    runtime->Frame(1.0 / 60);
+    const MemoryPicture atStart = TakePicture();
+    MemoryPicture atOpeningLine;
+    long f = 1;
+    for (; f < frames; ++f) {
+        runtime->Frame(1.0 / 60);
+        if (LevelController::instance && LevelController::instance->PendingCopies() == 0) break;
+    }
+    atOpeningLine = TakePicture();
+    long restarts = 0;
+    for (++f; f < frames; ++f) {
+        const Scene* before = &runtime->scene();
+        runtime->Frame(1.0 / 60);
+        restarts += &runtime->scene() != before;
+    }
+    const MemoryPicture atEnd = TakePicture();
+    const double first = atStart.resident - keysMiB, opening = atOpeningLine.resident - keysMiB,
+                 end = atEnd.resident - keysMiB;
+    std::printf("memory without the bot (the whole run's keys, a process of its own; %ld restarts): %.1f MiB at the "
+                "level's first frame, %.1f MiB once its opening line is made, %.1f MiB after %.0f min (ratio %.3f to "
+                "the first frame, %.3f to the opening line)\n",
+                restarts, first, opening, end, frames / 3600.0, end / first, end / opening);
+    std::printf("  the replayed keys hold %.1f MiB of heap, taken off the three\n", keysMiB);
+    PrintPicture("first frame", atStart);
+    PrintPicture("opening line made", atOpeningLine);
+    PrintPicture("end", atEnd);
+    {
+        // What giving the allocator's free pages back would return now, and what it costs in one frame.
+        const MemoryPicture untrimmed = TakePicture();
+        const auto trim0 = Clock::now();
+        malloc_trim(0);
+        const double trimMs = Seconds(trim0) * 1e3;
+        const MemoryPicture trimmed = TakePicture();
+        std::printf("  free heap given back to the system at the end: %.1f MiB returned, in %.2f ms\n",
+                    untrimmed.resident - trimmed.resident, trimMs);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Log::SetQuiet(true);
     std::string data = SOARLOOP_DATA_DIR;
+    if (argc == 5 && std::string(argv[1]) == "--memory-without-bot")
+        return MemoryWithoutBot(argv[2], data, argv[3], std::atol(argv[4]));
     // Frames of the long bot run: 30 minutes of play by default; a second argument names a file for
     // the replayed input script.
     long frames = argc > 1 ? std::atol(argv[1]) : 30L * 60 * 60;
@@ -355,6 +450,21 @@ int main(int argc, char** argv) {
     const std::vector<std::string> common = {"--headless", "--seed", "11", "--prefs", prefs.string()};
 
     // 1. The bot's long run: memory, allocations, frame times, restarts.
+    // The bench's own lists of every frame are made and written through before the level, so that their
+    // pages (some 1.7 MiB over 30 minutes) weigh on both readings alike and are taken off both.
+    std::vector<double> work;
+    std::vector<long long> allocs;
+    std::vector<bool> flying;
+    std::vector<long> swaps;
+    const double listsBefore = ResidentMiB();
+    work.assign(static_cast<std::size_t>(frames), 0);
+    allocs.assign(static_cast<std::size_t>(frames), 0);
+    flying.assign(static_cast<std::size_t>(frames), true);
+    work.clear();
+    allocs.clear();
+    flying.clear();
+    const double benchListsMiB = ResidentMiB() - listsBefore;
+
     auto botArgs = common;
     botArgs.insert(botArgs.end(), {"--autoplay", "--frames", std::to_string(frames + 10)});
     auto runtime = StartLevel(prefs, data, botArgs);
@@ -362,15 +472,12 @@ int main(int argc, char** argv) {
     auto t0 = Clock::now();
     runtime->Frame(1.0 / 60);
     const double firstFrameMs = Seconds(t0) * 1e3;
-    const double startMiB = ResidentMiB();
-
-    std::vector<double> work;
-    std::vector<long long> allocs;
-    std::vector<bool> flying;
-    std::vector<long> swaps;
-    work.reserve(static_cast<std::size_t>(frames));
-    allocs.reserve(static_cast<std::size_t>(frames));
-    flying.reserve(static_cast<std::size_t>(frames));
+    const MemoryPicture atStart = TakePicture();
+    const double startMiB = atStart.resident - benchListsMiB;
+    std::vector<std::pair<long, MemoryPicture>> pictures;
+    // The level is whole once the opening line's copies are made, a few steps after its first frame.
+    bool openingLine = false;
+    MemoryPicture atOpeningLine;
     // The bot's keys, frame by frame, for the replay without it.
     const long replayFrames = std::min(frames, 6000L);
     std::string script;
@@ -391,6 +498,11 @@ int main(int argc, char** argv) {
         const PlayerController* player = LevelController::getPlayer();
         flying.push_back(player && player->getState() == PlayerController::PlayerState::Flying);
         if (f + 2 == replayFrames) botX = player ? player->object().position().x : 0;
+        if ((f + 1) % (5L * 60 * 60) == 0) pictures.emplace_back(f + 1, TakePicture());
+        if (!openingLine && LevelController::instance && LevelController::instance->PendingCopies() == 0) {
+            openingLine = true;
+            atOpeningLine = TakePicture();
+        }
         if (f + 2 < frames) {
             // Keys set by the bot in this frame's step are what the next frame's step must see.
             Input& in = runtime->input();
@@ -408,7 +520,8 @@ int main(int argc, char** argv) {
     }
     wholeRun.close();
     const double wall = Seconds(t0);
-    const double endMiB = ResidentMiB();
+    const MemoryPicture atEnd = TakePicture();
+    const double endMiB = atEnd.resident - benchListsMiB;
     const double played = frames / 60.0;
 
     std::vector<double> flightWork;
@@ -441,6 +554,28 @@ int main(int argc, char** argv) {
                 swaps.size(), wall, played / wall);
     std::printf("memory: %.1f MiB at the level start, %.1f MiB after %.0f min of play (ratio %.3f)\n", startMiB, endMiB,
                 played / 60, endMiB / startMiB);
+    std::printf("  the bench's own frame lists, %.1f MiB resident, are taken off both; with them %.1f and %.1f MiB\n",
+                benchListsMiB, atStart.resident, atEnd.resident);
+    PrintPicture("level start", atStart);
+    for (const auto& [f, m] : pictures) {
+        char when[64];
+        std::snprintf(when, sizeof when, "after %ld min", f / 3600);
+        PrintPicture(when, m);
+    }
+    PrintPicture("end", atEnd);
+    std::printf("  once the opening line is made: %.1f MiB (ratio of the end to it %.3f)\n",
+                atOpeningLine.resident - benchListsMiB, endMiB / (atOpeningLine.resident - benchListsMiB));
+    PrintPicture("opening line made", atOpeningLine);
+    {
+        // What giving the allocator's free pages back would return now, and what it costs in one frame.
+        const MemoryPicture untrimmed = TakePicture();
+        const auto trim0 = Clock::now();
+        malloc_trim(0);
+        const double trimMs = Seconds(trim0) * 1e3;
+        const MemoryPicture trimmed = TakePicture();
+        std::printf("  free heap given back to the system at the end: %.1f MiB returned, in %.2f ms\n",
+                    untrimmed.resident - trimmed.resident, trimMs);
+    }
     std::printf("first frame of the level (the library built): %.1f ms\n", firstFrameMs);
     std::printf(
         "allocations per flying frame with the bot's look-ahead: median %.0f, mean %.2f, %ld of %zu frames with none\n",
@@ -584,7 +719,6 @@ int main(int argc, char** argv) {
         if (!runtime) return 1;
         std::string scriptError;
         auto keys = InputScript::Parse(ReadWhole(wholeRunKeys), scriptError);
-        std::filesystem::remove(wholeRunKeys);
         if (!keys) {
             std::fprintf(stderr, "replay: %s\n", scriptError.c_str());
             return 1;
@@ -645,5 +779,22 @@ int main(int argc, char** argv) {
                 "frame (%.3f ms)\n",
                 worstRestart, median > 0 ? worstRestart / median : 0,
                 drawnMedian > 0 ? worstRestart / drawnMedian : 0, drawnMedian);
+    {
+        // 7. The same keys without the bot, in a fresh process: a player's memory. Last, as the ads
+        // follow the wall clock and an earlier replay would meet them at other times.
+        std::fflush(stdout);
+        const auto childPrefs = prefs.string() + "-memory";
+        const std::string framesText = std::to_string(frames);
+        const std::string keysText = wholeRunKeys.string();
+        char* childArgs[] = {argv[0], const_cast<char*>("--memory-without-bot"), const_cast<char*>(childPrefs.c_str()),
+                             const_cast<char*>(keysText.c_str()), const_cast<char*>(framesText.c_str()), nullptr};
+        pid_t child = 0;
+        int status = 0;
+        if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, childArgs, environ) != 0 ||
+            waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            std::printf("memory without the bot: the replay did not run\n");
+        std::filesystem::remove_all(childPrefs);
+        std::filesystem::remove(wholeRunKeys);
+    }
     return 0;
 }
