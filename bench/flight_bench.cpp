@@ -120,6 +120,12 @@ struct MemoryPicture {
     double heapHeld = 0, heapInUse = 0, heapFree = 0;
     /// Bytes live through operator new (the C++ objects; not the C libraries' malloc).
     double live = 0;
+    /// The same without `mib` of the bench's own heap (resident, written, made through operator new).
+    MemoryPicture Less(double mib) const {
+        MemoryPicture m = *this;
+        for (double* v : {&m.resident, &m.anon, &m.heapHeld, &m.heapInUse, &m.live}) *v -= mib;
+        return m;
+    }
 };
 
 MemoryPicture TakePicture() {
@@ -415,14 +421,15 @@ int MemoryWithoutBot(const std::filesystem::path& prefs, const std::string& data
     const MemoryPicture atEnd = TakePicture();
     const double first = atStart.resident - keysMiB, opening = atOpeningLine.resident - keysMiB,
                  end = atEnd.resident - keysMiB;
+    // Below, the keys are left out of every figure.
     std::printf("memory without the bot (the whole run's keys, a process of its own; %ld restarts): %.1f MiB at the "
                 "level's first frame, %.1f MiB once its opening line is made, %.1f MiB after %.0f min (ratio %.3f to "
                 "the first frame, %.3f to the opening line)\n",
                 restarts, first, opening, end, frames / 3600.0, end / first, end / opening);
     std::printf("  the replayed keys hold %.1f MiB of heap, taken off the three\n", keysMiB);
-    PrintPicture("first frame", atStart);
-    PrintPicture("opening line made", atOpeningLine);
-    PrintPicture("end", atEnd);
+    PrintPicture("first frame", atStart.Less(keysMiB));
+    PrintPicture("opening line made", atOpeningLine.Less(keysMiB));
+    PrintPicture("end", atEnd.Less(keysMiB));
     {
         // What giving the allocator's free pages back would return now, and what it costs in one frame.
         const MemoryPicture untrimmed = TakePicture();
@@ -556,26 +563,16 @@ int main(int argc, char** argv) {
                 played / 60, endMiB / startMiB);
     std::printf("  the bench's own frame lists, %.1f MiB resident, are taken off both; with them %.1f and %.1f MiB\n",
                 benchListsMiB, atStart.resident, atEnd.resident);
-    PrintPicture("level start", atStart);
+    std::printf("  once the opening line is made: %.1f MiB (ratio of the end to it %.3f); below, the lists are left out\n",
+                atOpeningLine.resident - benchListsMiB, endMiB / (atOpeningLine.resident - benchListsMiB));
+    PrintPicture("level start", atStart.Less(benchListsMiB));
+    PrintPicture("opening line made", atOpeningLine.Less(benchListsMiB));
     for (const auto& [f, m] : pictures) {
         char when[64];
         std::snprintf(when, sizeof when, "after %ld min", f / 3600);
-        PrintPicture(when, m);
+        PrintPicture(when, m.Less(benchListsMiB));
     }
-    PrintPicture("end", atEnd);
-    std::printf("  once the opening line is made: %.1f MiB (ratio of the end to it %.3f)\n",
-                atOpeningLine.resident - benchListsMiB, endMiB / (atOpeningLine.resident - benchListsMiB));
-    PrintPicture("opening line made", atOpeningLine);
-    {
-        // What giving the allocator's free pages back would return now, and what it costs in one frame.
-        const MemoryPicture untrimmed = TakePicture();
-        const auto trim0 = Clock::now();
-        malloc_trim(0);
-        const double trimMs = Seconds(trim0) * 1e3;
-        const MemoryPicture trimmed = TakePicture();
-        std::printf("  free heap given back to the system at the end: %.1f MiB returned, in %.2f ms\n",
-                    untrimmed.resident - trimmed.resident, trimMs);
-    }
+    PrintPicture("end", atEnd.Less(benchListsMiB));
     std::printf("first frame of the level (the library built): %.1f ms\n", firstFrameMs);
     std::printf(
         "allocations per flying frame with the bot's look-ahead: median %.0f, mean %.2f, %ld of %zu frames with none\n",
