@@ -46,6 +46,9 @@ std::atomic<long long> gLiveBytes{0};
 // While set, the stack of a frame's first allocation is kept, to name where flying frames allocate.
 bool gCatchFirst = false;
 bool gCaught = false;
+// Only the game's own thread is caught: the saves' thread allocates at any moment, and two threads
+// writing one stack make a stack of neither.
+thread_local bool tGameThread = false;
 void* gStack[40];
 int gDepth = 0;
 }  // namespace
@@ -55,7 +58,7 @@ void* operator new(std::size_t n) {
     if (!p) throw std::bad_alloc();
     ++gAllocations;
     gLiveBytes += static_cast<long long>(malloc_usable_size(p));
-    if (gCatchFirst && !gCaught) {
+    if (tGameThread && gCatchFirst && !gCaught) {
         gCaught = true;
         gDepth = backtrace(gStack, 40);
     }
@@ -446,6 +449,7 @@ int MemoryWithoutBot(const std::filesystem::path& prefs, const std::string& data
 }  // namespace
 
 int main(int argc, char** argv) {
+    tGameThread = true;
     Log::SetQuiet(true);
     std::string data = SOARLOOP_DATA_DIR;
     if (argc == 5 && std::string(argv[1]) == "--memory-without-bot")
