@@ -110,7 +110,7 @@ TEST_F(TileTemplates, AnimatedTilesLoopOnSceneTime) {
     std::string seen;
     for (int frame = 0; frame < 40; ++frame) {
         runtime->Frame(0.02);
-        seen += boost->renderer()->sprite->name.back();
+        seen += boost->renderer()->Shown()->name.back();
     }
     // 10 frames a second at 50 game frames a second: runs of about five, round and round.
     std::string order;

@@ -1,7 +1,7 @@
 #pragma once
 // A looping sprite animation for animated tiles (boosts, air flows, flags), on scene time.
-#include "core/FrameAnimation.h"
 #include "platform/Object.h"
+#include "platform/Resources.h"
 
 namespace soar {
 
@@ -10,18 +10,9 @@ public:
     SpriteArray sprites;
     float framesPerSecond = 8;
 
+    /// Hands the frames to the renderer, which picks the clock's frame when drawn: a chunk can show
+    /// hundreds of these, and none of them has anything to do in a frame.
     void Start() override;
-    void Update() override;
-
-private:
-    FrameAnimation animation;
-    // A chunk can show hundreds of these, each setting its sprite every frame: the renderer is
-    // taken once (an object keeps the one it has), and a frame that shows the same step of the
-    // clock as the last one reuses its sprite.
-    SpriteRenderer* renderer = nullptr;
-    bool stepShown = false;
-    int shownStep = 0;
-    const Sprite* shownSprite = nullptr;
 };
 
 }  // namespace soar

@@ -260,6 +260,7 @@ void Graphics::Draw(Scene& scene, const DrawPoses& poses, float alpha) {
     struct Item {
         float z;
         const SpriteRenderer* renderer;
+        const Sprite* sprite;
         Vec3 position;
         float rotation;
         Vec3 scale;
@@ -267,7 +268,7 @@ void Graphics::Draw(Scene& scene, const DrawPoses& poses, float alpha) {
     std::vector<Item> items;
     items.reserve(512);
     std::vector<const SpriteRenderer*> following;
-    auto add = [&](const SpriteRenderer* sr) {
+    auto add = [&](const SpriteRenderer* sr, const Sprite* shown) {
         Object& o = sr->object();
         Vec3 p = o.position();
         float rot = o.rotation();
@@ -284,19 +285,21 @@ void Graphics::Draw(Scene& scene, const DrawPoses& poses, float alpha) {
             p.y += (camera.y - p.y) * (1 - sr->parallax.y);
         }
         if (std::abs(p.x - camera.x) > halfW || std::abs(p.y - camera.y) > halfH) return;
-        items.push_back({p.z, sr, p, rot, o.lossyScale()});
+        items.push_back({p.z, sr, shown, p, rot, o.lossyScale()});
     };
     for (const SpriteRenderer* sr : scene.renderers()) {
-        if (!sr || !sr->enabled || !sr->sprite || !sr->sprite->texture) continue;
+        if (!sr || !sr->enabled) continue;
+        const Sprite* shown = sr->Shown();
+        if (!shown || !shown->texture) continue;
         const Object& o = sr->object();
         if (!o.activeInHierarchy() || o.destroyed()) continue;
         if (sr->color.a <= 0) continue;
         const Object* leader = nullptr;
         // Followers once their leaders' shifts are known.
         if (poses.Leader(sr->object().root(), leader) && leader) following.push_back(sr);
-        else add(sr);
+        else add(sr, shown);
     }
-    for (const SpriteRenderer* sr : following) add(sr);
+    for (const SpriteRenderer* sr : following) add(sr, sr->Shown());
     // Placed tiles draw their template's sprites at each record's pose, moved as their carrier is.
     auto addPlaced = [&](const Object& carrier, const SpriteRenderer* sr, Vec3 p, float rot, Vec3 scale) {
         const Shift& s = shiftFor(const_cast<Object&>(carrier));
@@ -306,7 +309,7 @@ void Graphics::Draw(Scene& scene, const DrawPoses& poses, float alpha) {
             rot += s.turn;
         }
         if (std::abs(p.x - camera.x) > halfW || std::abs(p.y - camera.y) > halfH) return;
-        items.push_back({p.z, sr, p, rot, scale});
+        items.push_back({p.z, sr, sr->sprite, p, rot, scale});
     };
     for (const Object* carrier : scene.placedCarriers()) {
         if (!carrier || !carrier->activeInHierarchy() || carrier->destroyed()) continue;
@@ -332,7 +335,7 @@ void Graphics::Draw(Scene& scene, const DrawPoses& poses, float alpha) {
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.z > b.z; });
 
     for (const Item& it : items) {
-        const Sprite& s = *it.renderer->sprite;
+        const Sprite& s = *it.sprite;
         SDL_Texture* tex = Tex(s.texture);
         float sx = std::abs(it.scale.x) * k, sy = std::abs(it.scale.y) * k;
         if (sx == 0 || sy == 0) continue;

@@ -5,6 +5,7 @@
 #include "platform/Log.h"
 #include "platform/Physics.h"
 #include "platform/Resources.h"
+#include "platform/Runtime.h"
 #include "platform/Scene.h"
 
 namespace soar {
@@ -314,6 +315,8 @@ bool Object::AssignNode(const Object& o) {
         *renderer_ = *o.renderer_;
         renderer_->owner_ = this;
         renderer_->registryIndex_ = -1;
+        // The loop's frames belong to the source's animation; this copy's own starts it again.
+        renderer_->loop = {};
     }
     for (std::size_t i = 0; i < behaviours_.size(); ++i) {
         Behaviour& b = *behaviours_[i];
@@ -348,6 +351,7 @@ std::unique_ptr<Object> Object::CloneNode(std::vector<std::pair<const Object*, O
         o->renderer_ = std::make_unique<SpriteRenderer>(*renderer_);
         o->renderer_->owner_ = o.get();
         o->renderer_->registryIndex_ = -1;
+        o->renderer_->loop = {};
     }
     if (body_) {
         o->body_ = std::make_unique<Rigidbody2D>(*body_);
@@ -456,14 +460,24 @@ void Collider2D::setEnabled(bool on) {
     if (owner_ && owner_->scene()) owner_->scene()->physics().MarkDirty(*owner_);
 }
 
+const Sprite* SpriteRenderer::Shown() const {
+    if (!loop.frames || loop.frames->empty()) return sprite;
+    // The same float steps as a frame animation of the scene clock, so both show the same frame.
+    const float elapsed = Time::time() - loop.startTime;
+    int i = static_cast<int>(elapsed * loop.framesPerSecond);
+    if (i < 0) i = 0;
+    return (*loop.frames)[static_cast<std::size_t>(i) % loop.frames->size()];
+}
+
 void SpriteRenderer::Bounds(Vec2& min, Vec2& max) const {
     const Object& o = *owner_;
-    if (!sprite) {
+    const Sprite* shown = Shown();
+    if (!shown) {
         min = max = o.position().xy();
         return;
     }
-    float l = -sprite->pivotX / kPixelsPerUnit, r = (sprite->width - sprite->pivotX) / kPixelsPerUnit;
-    float t = sprite->pivotY / kPixelsPerUnit, b = -(sprite->height - sprite->pivotY) / kPixelsPerUnit;
+    float l = -shown->pivotX / kPixelsPerUnit, r = (shown->width - shown->pivotX) / kPixelsPerUnit;
+    float t = shown->pivotY / kPixelsPerUnit, b = -(shown->height - shown->pivotY) / kPixelsPerUnit;
     Vec2 corners[4] = {{l, t}, {r, t}, {l, b}, {r, b}};
     min = max = o.TransformPoint(corners[0]);
     for (int i = 1; i < 4; ++i) {

@@ -180,6 +180,17 @@ private:
 class SpriteRenderer {
 public:
     const Sprite* sprite = nullptr;
+    /// Frames looped on scene time from `startTime`, picked when drawn, so that hundreds of animated
+    /// tiles need no frame hook. Without frames `sprite` is drawn as it stands.
+    struct Loop {
+        const std::vector<const Sprite*>* frames = nullptr;
+        float framesPerSecond = 0;
+        /// Scene time at which frame 0 shows.
+        float startTime = 0;
+    };
+    Loop loop;
+    /// What is drawn now: the loop's frame of the scene clock while it has frames, else `sprite`.
+    const Sprite* Shown() const;
     /// Multiplies the sprite's pixels.
     Color color;
     bool enabled = true;
