@@ -12,6 +12,7 @@
 #include "core/Launch.h"
 #include "core/NumberLabel.h"
 #include "core/TextLabel.h"
+#include "core/Utils.h"
 #include "level/LevelController.h"
 #include "platform/Preferences.h"
 #include "platform/Runtime.h"
@@ -121,6 +122,82 @@ TEST(CounterBestMarker, BlinksFromOnePastTheBestAndOnlyThen) {
     Frames(game, 3);
     EXPECT_EQ(counter->bestDisplayCount, -1);
     EXPECT_FALSE(counter->best->activeSelf());
+}
+
+// While the count stays one past the best, every frame is a lay-out of it: each time a showing has
+// run out the marker arms again, the same frame.
+TEST(CounterBestMarker, ArmsAgainWhileTheCountStaysOnePastTheBest) {
+    DovesCounterController* counter = nullptr;
+    test::HeadlessGame game(
+        [&](Scene& s) {
+            Runtime::Get().preferences().SetInt("bestScore", 25);
+            GameController::Create(s);
+            counter = &DovesCounterController::Create(s);
+        },
+        true);
+    Frames(game);
+    GameController::instance->doveCollectedInLevel = 26;
+    Frames(game);
+    ASSERT_EQ(counter->bestDisplayCount, 139);
+    for (int showing = 0; showing < 2; ++showing) {
+        // 139 frames count it down to 0 and one more runs it out; the next lay-out arms it again.
+        Frames(game, 140);
+        EXPECT_EQ(counter->bestDisplayCount, -1) << "showing " << showing;
+        EXPECT_FALSE(counter->best->activeSelf());
+        Frames(game);
+        EXPECT_EQ(counter->bestDisplayCount, 139) << "showing " << showing;
+    }
+}
+
+// The count follows the view every frame, also while it stays the same, and its digits are laid out
+// at the pop's scale of that frame; the second digit is there from the start, so ten makes nothing.
+TEST(CounterFollow, StaysCentredUnderTheTopAsTheViewMovesAndThePopEases) {
+    DovesCounterController* counter = nullptr;
+    test::HeadlessGame game(
+        [&](Scene& s) {
+            GameController::Create(s);
+            counter = &DovesCounterController::Create(s);
+        },
+        true);
+    Frames(game);
+    ASSERT_EQ(counter->figures.size(), 2u);
+    EXPECT_FALSE(counter->figures[1]->activeSelf());
+    const std::vector<Object*> made = counter->figures;
+    GameController::instance->doveCollectedInLevel = 9;
+    Frames(game);
+    Camera& camera = game.scene().camera();
+    const float top = Utils::GetCorner(Utils::Corner::TopLeft).y;
+    for (int f = 0; f < 40; ++f) {
+        // A dove at frame 10, another at 25; the view moves on every frame.
+        if (f == 10 || f == 25) {
+            ++GameController::instance->doveCollectedInLevel;
+            counter->DoveCollected();
+        }
+        camera.position.x += 0.05f;
+        camera.position.y += f < 20 ? 0.02f : -0.03f;
+        // The digits are laid out before the frame's pop easing, at the scale the frame found.
+        const float laidAt = counter->object().localScale().x;
+        Frames(game);
+        const int n = GameController::instance->doveCollectedInLevel;
+        std::string shown;
+        float widths = 0, gaps = 0, right = -1e9f;
+        for (auto it = counter->figures.rbegin(); it != counter->figures.rend(); ++it) {
+            if (!(*it)->activeSelf()) continue;
+            shown += (*it)->renderer()->sprite->name.back();
+            Vec2 lo, hi;
+            (*it)->renderer()->Bounds(lo, hi);
+            widths += hi.x - lo.x;
+            gaps += DovesCounterController::kGap;
+            right = std::max(right, hi.x);
+            EXPECT_NEAR((*it)->position().y, camera.position.y + top - 0.19f, 1e-5f) << "frame " << f;
+        }
+        EXPECT_EQ(shown, std::to_string(n)) << "frame " << f;
+        EXPECT_NEAR(counter->labelSize, widths * laidAt / counter->object().localScale().x + gaps, 1e-4f)
+            << "frame " << f;
+        EXPECT_NEAR(right, camera.position.x + counter->labelSize * 0.5f, 0.011f) << "frame " << f;
+    }
+    EXPECT_EQ(counter->figures, made) << "ten and eleven use the digit made at the start";
+    EXPECT_LT(counter->object().localScale().x, 1.3f);
 }
 
 // On a daily flight the marker answers to the day's best, not the normal one.

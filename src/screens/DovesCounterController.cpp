@@ -45,25 +45,37 @@ void DovesCounterController::Start() {
     if (const GameController* game = GameController::instance; game && !game->dailyFlightDate.empty())
         bestScore = std::max(0, game->GetDailyBestScore(game->dailyFlightDate));
     SetNumberEx(0, true);
+    // The second digit is made now, hidden, so that the tenth dove of a run makes nothing in flight.
+    if (figures.size() < 2 && AddFigure()) figures.back()->SetActive(false);
     audio = &object().AddAudioSource(Runtime::Get().resources().LoadClip("sfx/endlevel"));
 }
 
-void DovesCounterController::SetNumberEx(int n, bool dark) {
-    number = n;
+bool DovesCounterController::AddFigure() {
+    if (!figurePrefab) return false;
+    std::unique_ptr<Object> copy = figurePrefab->CloneTree();
+    figures.push_back(&object().AddChild(std::move(copy)));
+    return true;
+}
+
+void DovesCounterController::ArmBest(int n) {
     if (bestScore >= 1 && n == bestScore + 1 && bestDisplayCount < 0) {
         bestDisplayCount = kBestFrames;
         if (audio && GameController::instance && GameController::instance->sfxEnabled) audio->Play();
     }
+}
+
+void DovesCounterController::SetNumberEx(int n, bool dark) {
+    number = n;
+    ArmBest(n);
+    laidLight_ = !dark;
+    laidScale_ = object().localScale();
+    laidPosition_ = object().position();
     const SpriteArray& set = dark ? numbers : numbersLight;
     labelSize = 0;
     for (Object* f : figures) f->SetActive(false);
     if (n < 0 || set.size() < 10) return;
     for (std::size_t index = 0;; ++index) {
-        if (index == figures.size()) {
-            if (!figurePrefab) return;
-            std::unique_ptr<Object> copy = figurePrefab->CloneTree();
-            figures.push_back(&object().AddChild(std::move(copy)));
-        }
+        if (index == figures.size() && !AddFigure()) return;
         Object& f = *figures[index];
         if (f.renderer()) f.renderer()->sprite = set[n % 10];
         f.SetActive(true);
@@ -80,7 +92,12 @@ void DovesCounterController::DoveCollected() {
 }
 
 void DovesCounterController::Update() {
-    SetNumberEx(GameController::instance ? GameController::instance->doveCollectedInLevel : number, false);
+    const int n = GameController::instance ? GameController::instance->doveCollectedInLevel : number;
+    // The digits' widths, and with them the lay-out, change only with the count, the set or the pop.
+    if (n == number && laidLight_ && laidScale_ == object().localScale() && laidPosition_ == object().position())
+        ArmBest(n);
+    else
+        SetNumberEx(n, false);
 
     float x = object().localScale().x;
     float eased = x + (1 - x) * 0.25f;

@@ -45,6 +45,17 @@ public:
 
     /// The counter of a level scene with the game's digits and marker.
     static DovesCounterController& Create(Scene& scene);
+
+private:
+    /// Appends a digit object made from `figurePrefab`; false without one.
+    bool AddFigure();
+    /// Step 2 of a lay-out: the best marker arms at one past the best score.
+    void ArmBest(int n);
+    // What the digits were last laid out for: a frame that shows the same count at the same scale
+    // finds them as they were and only moves them with the view.
+    bool laidLight_ = false;
+    Vec3 laidScale_;
+    Vec3 laidPosition_;
 };
 
 }  // namespace soar
