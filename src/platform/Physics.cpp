@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/EnginePolygon.h"
 #include "platform/Log.h"
 #include "platform/Runtime.h"
 #include "platform/Scene.h"
@@ -53,55 +54,6 @@ bool CircleIsSound(const b2CircleShape& c) {
     // Below the distance at which the engine welds a polygon's corners there is no shape left.
     if (!Finite(c.m_p) || !std::isfinite(c.m_radius) || c.m_radius < 0.5f * b2_linearSlop) return false;
     return MassIsFinite(c);
-}
-
-// On success `poly` holds the engine's own polygon of the points.
-// The points stay on the stack: a chunk shown for the first time makes hundreds of fixtures in one frame.
-bool PolygonIsSound(const b2Vec2* points, int count, b2PolygonShape& poly) {
-    if (count < 3 || count > b2_maxPolygonVertices) return false;
-    // Welding and gift wrapping as b2PolygonShape::Set does them, so that it never meets a hull it rejects.
-    b2Vec2 ps[b2_maxPolygonVertices];
-    int n = 0;
-    const float weld = 0.5f * b2_linearSlop;
-    for (int i = 0; i < count; ++i) {
-        const b2Vec2 v = points[i];
-        if (!Finite(v)) return false;
-        auto near = [&](b2Vec2 p) { return b2DistanceSquared(v, p) < weld * weld; };
-        if (std::none_of(ps, ps + n, near)) ps[n++] = v;
-    }
-    if (n < 3) return false;
-    int i0 = 0;
-    for (int i = 1; i < n; ++i)
-        if (ps[i].x > ps[i0].x || (ps[i].x == ps[i0].x && ps[i].y < ps[i0].y)) i0 = i;
-    b2Vec2 hull[b2_maxPolygonVertices];
-    int m = 0;
-    for (int ih = i0;;) {
-        if (m >= n) return false;
-        hull[m++] = ps[ih];
-        int ie = 0;
-        for (int j = 1; j < n; ++j) {
-            if (ie == ih) {
-                ie = j;
-                continue;
-            }
-            b2Vec2 r = ps[ie] - hull[m - 1];
-            b2Vec2 v = ps[j] - hull[m - 1];
-            float c = b2Cross(r, v);
-            if (c < 0.0f || (c == 0.0f && v.LengthSquared() > r.LengthSquared())) ie = j;
-        }
-        ih = ie;
-        if (ie == i0) break;
-    }
-    if (m < 3) return false;
-    float area = 0;
-    for (int i = 0; i < m; ++i) {
-        b2Vec2 edge = hull[(i + 1) % m] - hull[i];
-        if (!(edge.LengthSquared() > b2_epsilon * b2_epsilon)) return false;
-        area += 0.5f * b2Cross(hull[i] - hull[0], hull[(i + 1) % m] - hull[0]);
-    }
-    if (!(area > b2_epsilon)) return false;
-    poly.Set(points, count);
-    return MassIsFinite(poly);
 }
 
 b2BodyType ToB2(BodyType t) {
