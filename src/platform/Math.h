@@ -72,7 +72,11 @@ struct Color {
 };
 
 inline Vec2 Rotate(Vec2 v, float degrees) {
-    float c = std::cos(degrees * kDegToRad), s = std::sin(degrees * kDegToRad);
+    // Most objects are not turned: the cosine and sine of a zero angle (of either sign) are known
+    // exactly, and the products below stay bit for bit what they were.
+    const bool turned = degrees != 0;
+    const float c = turned ? std::cos(degrees * kDegToRad) : 1.0f;
+    const float s = turned ? std::sin(degrees * kDegToRad) : degrees * kDegToRad;
     return {v.x * c - v.y * s, v.x * s + v.y * c};
 }
 
