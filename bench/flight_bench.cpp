@@ -16,6 +16,7 @@
 #include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -230,11 +231,25 @@ std::string ShortName(const std::string& name) {
     return name;
 }
 
+// A name with its template arguments left out: "std::vector<...>::_M_realloc_insert" reads as
+// "std::vector::_M_realloc_insert".
+std::string WithoutArguments(const std::string& name) {
+    std::string out;
+    int depth = 0;
+    for (char c : name) {
+        if (c == '<') ++depth;
+        else if (c == '>') depth = std::max(0, depth - 1);
+        else if (depth == 0) out += c;
+    }
+    return out;
+}
+
 // The innermost three of the game's own callers in the caught stack (the allocator's and the standard
-// library's frames left out), innermost first.
+// library's frames left out), innermost first; the standard library's frame that the innermost one
+// called, if any, follows in brackets, so a list or string that grows is told from a copy made.
 std::string AllocationSite() {
     char** symbols = backtrace_symbols(gStack, gDepth);
-    std::string site;
+    std::string site, library;
     int kept = 0;
     for (int i = 1; i < gDepth && kept < 3; ++i) {
         const std::string raw = symbols ? symbols[i] : "";
@@ -246,10 +261,13 @@ std::string AllocationSite() {
         std::string name = ShortName(status == 0 && plain ? plain : mangled);
         std::free(plain);
         if (name.rfind("void ", 0) == 0) name = name.substr(5);
-        if (name.rfind("operator new", 0) == 0 || name.rfind("std::", 0) == 0 || name.rfind("__gnu_cxx", 0) == 0 ||
-            name.find("::_M_") != std::string::npos)
+        if (name.rfind("operator new", 0) == 0) continue;
+        if (name.rfind("std::", 0) == 0 || name.rfind("__gnu_cxx", 0) == 0 || name.find("::_M_") != std::string::npos) {
+            if (kept == 0) library = WithoutArguments(name);
             continue;
+        }
         site += (kept ? " < " : "") + name;
+        if (kept == 0 && !library.empty()) site += " [" + library + "]";
         ++kept;
     }
     std::free(symbols);
@@ -457,7 +475,10 @@ int main(int argc, char** argv) {
     // Frames of the long bot run: 30 minutes of play by default; a second argument names a file for
     // the replayed input script.
     long frames = argc > 1 ? std::atol(argv[1]) : 30L * 60 * 60;
-    auto prefs = std::filesystem::temp_directory_path() / "soarloop-bench-run";
+    // Per process: two runs side by side (this code and the code before it) must not share a store or a script.
+    const std::string own = std::to_string(getpid());
+    auto prefs = std::filesystem::temp_directory_path() / ("soarloop-bench-run-" + own);
+    std::filesystem::remove_all(prefs);
     const std::vector<std::string> common = {"--headless", "--seed", "11", "--prefs", prefs.string()};
 
     // 1. The bot's long run: memory, allocations, frame times, restarts.
@@ -493,7 +514,7 @@ int main(int argc, char** argv) {
     const long replayFrames = std::min(frames, 6000L);
     std::string script;
     // The whole run's keys go to a file, so that the bot run's memory is the game's own.
-    const auto wholeRunKeys = prefs.parent_path() / "soarloop-bench-keys.txt";
+    const auto wholeRunKeys = prefs.parent_path() / ("soarloop-bench-keys-" + own + ".txt");
     std::ofstream wholeRun(wholeRunKeys);
     bool left = false, right = false, space = false;
     float botX = 0;
@@ -797,5 +818,6 @@ int main(int argc, char** argv) {
         std::filesystem::remove_all(childPrefs);
         std::filesystem::remove(wholeRunKeys);
     }
+    std::filesystem::remove_all(prefs);
     return 0;
 }

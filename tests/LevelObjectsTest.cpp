@@ -72,8 +72,22 @@ protected:
         tmpl = level->CreateChunk(doc.child("level"), error, lightTiles);
         if (!tmpl) return;
         tmpl->SetActive(false);
+        if (copiedAhead) {
+            // As a run copies its chunks: hidden, somewhere, then laid where it goes.
+            chunk = &s.Instantiate(*tmpl, kCopiedAt);
+            return;
+        }
         chunk = &s.Instantiate(*tmpl, kChunkAt);
         chunk->SetActive(true);
+    }
+
+    /// With `copiedAhead`: lays the hidden copy at kChunkAt, lets it wait a while and shows it, as the
+    /// bird's coming shows a chunk copied long before.
+    void ShowCopiedChunk() {
+        chunk->setPosition(kChunkAt);
+        Frames(30);
+        chunk->SetActive(true);
+        Frames(1);
     }
 
     /// World position of a cell's centre in the placed chunk.
@@ -96,8 +110,11 @@ protected:
         return o ? o->GetBehaviour<T>() : nullptr;
     }
 
+    static constexpr Vec3 kCopiedAt{-3, 4, 0};
     std::string xml, error;
     bool lightTiles = false;
+    /// The chunk is copied hidden at kCopiedAt and shown by ShowCopiedChunk.
+    bool copiedAhead = false;
     std::unique_ptr<test::HeadlessGame> game;
     LevelController* level = nullptr;
     PlayerController* player = nullptr;
@@ -233,6 +250,8 @@ public:
 struct FramePattern {
     const char* name;
     std::vector<double> frames;
+    /// The key's chunk is copied ahead and shown in flight.
+    bool copiedAhead = false;
 };
 
 void PrintTo(const FramePattern& p, std::ostream* os) { *os << p.name; }
@@ -243,7 +262,9 @@ class GateOpeningSteps : public LevelObjects, public testing::WithParamInterface
 // number at any frame rate: five for the lock and the gates' shadows (0.1 s), then seven, eight and
 // nine for the gates (0.125, 0.15 and 0.175 s, each waited out to the step that reaches it).
 TEST_P(GateOpeningSteps, OpenOnTheSameStepsAtAnyFrameRate) {
+    copiedAhead = GetParam().copiedAhead;
     Open(kKeyChunk);
+    if (copiedAhead) ShowCopiedChunk();
     KeyController* key = On<KeyController>(1, 3);
     ASSERT_NE(key, nullptr);
     Object* lock = At(14, 3);
@@ -267,6 +288,9 @@ TEST_P(GateOpeningSteps, OpenOnTheSameStepsAtAnyFrameRate) {
     PlaceBird(key->object().position().xy() + Vec2{0.2f, 0});
     while (!key->collected && f < 60) frame();
     ASSERT_TRUE(key->collected);
+    ASSERT_EQ(key->object().audioSources().size(), 1u) << "one sound source, made once";
+    EXPECT_EQ(key->audio->playCount(), 1);
+    EXPECT_EQ(key->audio->clip, Runtime::Get().resources().LoadClip("sfx/key"));
     PlaceBird(Cell(14, 3) + Vec2{-1.5f, 0.3f});
     while (gateAt[2] < 0 && f < 3000) frame();
     ASSERT_GE(openedAt, 0) << "the key never opened its lock";
@@ -276,12 +300,15 @@ TEST_P(GateOpeningSteps, OpenOnTheSameStepsAtAnyFrameRate) {
     EXPECT_EQ(gateAt[0] - openedAt, 7);
     EXPECT_EQ(gateAt[1] - openedAt, 8);
     EXPECT_EQ(gateAt[2] - openedAt, 9);
+    EXPECT_EQ(key->audio->playCount(), 2) << "the gates' sound, once";
+    EXPECT_EQ(key->audio->clip, Runtime::Get().resources().LoadClip("sfx/gate"));
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameTimes, GateOpeningSteps,
                          testing::Values(FramePattern{"Vsync144", {1.0 / 144}}, FramePattern{"Vsync60", {1.0 / 60}},
                                          FramePattern{"Vsync30", {1.0 / 30}},
-                                         FramePattern{"Alternating", {1.0 / 144, 1.0 / 30, 1.0 / 60}}),
+                                         FramePattern{"Alternating", {1.0 / 144, 1.0 / 30, 1.0 / 60}},
+                                         FramePattern{"Vsync60CopiedAhead", {1.0 / 60}, true}),
                          [](const testing::TestParamInfo<FramePattern>& i) { return std::string(i.param.name); });
 
 // The flight check counts a key's gates as rock for kGateOpeningSeconds after the bird brings the key
@@ -451,6 +478,67 @@ TEST_F(LevelObjects, FollowingTileWithoutAPathStaysPut) {
     Frames(30);
     EXPECT_EQ(tile->position().x, at.x);
 }
+
+// A level object whose chunk was copied ahead, hidden and elsewhere, and shown in flight: its shadow
+// and its sound are made with the copy but it shows and sounds as one that started with its chunk.
+struct CopiedAheadCase {
+    const char* name;
+    const char* xml;
+    int column, row;
+    Vec3 shadowOffset;
+    /// The clip its sound source holds when it starts; null for an object without a source.
+    const char* clip;
+    Object* (*shadowOf)(Object&);
+    AudioSource* (*audioOf)(Object&);
+};
+
+void PrintTo(const CopiedAheadCase& c, std::ostream* os) { *os << c.name; }
+
+class CopiedAhead : public LevelObjects, public testing::WithParamInterface<CopiedAheadCase> {};
+
+TEST_P(CopiedAhead, StartsWhereItsChunkLiesWithOneSoundSource) {
+    const CopiedAheadCase& c = GetParam();
+    copiedAhead = true;
+    Open(c.xml);
+    Object* o = At(c.column, c.row);
+    ASSERT_NE(o, nullptr);
+    Object* shadow = c.shadowOf(*o);
+    ASSERT_NE(shadow, nullptr) << "the shadow's copy is made with the chunk's";
+    EXPECT_FALSE(shadow->activeInHierarchy()) << "nothing of it shows before its chunk does";
+    if (c.clip) {
+        ASSERT_EQ(o->audioSources().size(), 1u);
+        EXPECT_EQ(c.audioOf(*o)->clip, Runtime::Get().resources().LoadClip(c.clip));
+    }
+    ShowCopiedChunk();
+    EXPECT_EQ(c.shadowOf(*o), shadow) << "the start takes the copy made ahead";
+    EXPECT_TRUE(shadow->activeInHierarchy());
+    const Vec3 want = o->position() + c.shadowOffset;
+    EXPECT_NEAR(shadow->position().x, want.x, 1e-4f);
+    EXPECT_NEAR(shadow->position().y, want.y, 1e-4f);
+    EXPECT_NEAR(shadow->position().z, want.z, 1e-4f);
+    ASSERT_NE(shadow->renderer(), nullptr);
+    const Color tint = shadow->renderer()->color, shade = GameController::GetShadowColor();
+    EXPECT_EQ(tint.r, shade.r);
+    EXPECT_EQ(tint.g, shade.g);
+    EXPECT_EQ(tint.b, shade.b);
+    EXPECT_EQ(o->audioSources().size(), c.clip ? 1u : 0u) << "starting makes no second source";
+    Frames(30);
+    EXPECT_NEAR(shadow->position().x, o->position().x + c.shadowOffset.x, 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Objects, CopiedAhead,
+    testing::Values(
+        CopiedAheadCase{"Key", kKeyChunk, 1, 3, {0.08f, -0.08f, 0.25f}, "sfx/key",
+                        [](Object& o) { return o.GetBehaviour<KeyController>()->shadow.get(); },
+                        [](Object& o) { return o.GetBehaviour<KeyController>()->audio; }},
+        CopiedAheadCase{"SquashBlock", kSquashChunk, 3, 1, {0.08f, -0.08f, 2.25f}, "sfx/presquash",
+                        [](Object& o) { return o.GetBehaviour<SquashBlockController>()->shadow.get(); },
+                        [](Object& o) { return o.GetBehaviour<SquashBlockController>()->audio; }},
+        CopiedAheadCase{"FollowingTile", kFollowChunk, 1, 1, {0.08f, -0.08f, 5}, nullptr,
+                        [](Object& o) { return o.GetBehaviour<FollowingTileController>()->shadow.get(); },
+                        [](Object&) -> AudioSource* { return nullptr; }}),
+    [](const testing::TestParamInfo<CopiedAheadCase>& i) { return std::string(i.param.name); });
 
 TEST_F(LevelObjects, MovingPathCarriesItsTileFromTheCopysStart) {
     Open(R"(<level w="8" h="4"><active>-:9,gate,-:22</active>

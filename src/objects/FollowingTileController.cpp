@@ -26,16 +26,22 @@ void FollowingTileController::SetUpTile() {
     shadowPrefab = &s;
 }
 
+void FollowingTileController::Awake() {
+    // The shadow's copy waits, hidden as its template is, until the tile starts where its chunk lies.
+    shadow = nullptr;
+    if (Object* prefab = shadowPrefab.get(); prefab && object().scene())
+        shadow = &object().scene()->Instantiate(*prefab, object().position() + kShadowOffset);
+}
+
 void FollowingTileController::Start() {
     player = LevelController::getPlayer();
     parent = TileUnder(object());
-    if (Object* prefab = shadowPrefab.get(); prefab && object().scene()) {
-        Object& s = object().scene()->Instantiate(*prefab, object().position() + kShadowOffset);
-        s.SetActive(true);
+    if (Object* s = shadow.get()) {
+        s->setPosition(object().position() + kShadowOffset);
+        s->SetActive(true);
         const int pack = GameController::instance ? GameController::instance->currentPack : 1;
-        if (auto* r = s.renderer()) r->color = PackShadow(pack);
-        shadow = &s;
-        Runtime::Get().DrawBetweenSteps(s);
+        if (auto* r = s->renderer()) r->color = PackShadow(pack);
+        Runtime::Get().DrawBetweenSteps(*s);
     }
     if (Tile* tile = parent.get(); tile && tile->path) tile->path->speed = 0;
 }

@@ -22,6 +22,8 @@ public:
     Handle<Object> shadow;
 
     void SetUpTile();
+    /// At the copy of its chunk: the shadow's copy, so the tile's start in flight takes no memory.
+    void Awake() override;
     void Start() override;
     /// The probe, the slide and the shadow, all in the step.
     void FixedUpdate() override;

@@ -6,6 +6,8 @@ namespace soar {
 
 void GateTileController::SetUpTile() { animFrames = Runtime::Get().resources().GetSprites("gate_open"); }
 
+void GateTileController::Awake() { anim.sprites.reserve(animFrames.size()); }
+
 void GateTileController::Start() {
     anim.Init(animFrames, 12, false);
     spriteRenderer = object().renderer();

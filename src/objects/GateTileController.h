@@ -14,6 +14,8 @@ public:
     SpriteRenderer* spriteRenderer = nullptr;
 
     void SetUpTile();
+    /// At the copy of its chunk: the animation's room, so the gate's start in flight takes no memory.
+    void Awake() override;
     void Start() override;
     /// The opening frames only; when they are over is decided in the step.
     void Update() override;

@@ -32,19 +32,29 @@ void KeyController::SetUpTile() {
     keyShadowPrefab = &s;
 }
 
-void KeyController::Start() {
-    player = LevelController::getPlayer();
-    parent = TileUnder(object());
+void KeyController::Awake() {
     Resources& res = Runtime::Get().resources();
     keyClip = res.LoadClip("sfx/key");
     gateClip = res.LoadClip("sfx/gate");
     audio = &object().AddAudioSource(keyClip);
-    if (Object* prefab = keyShadowPrefab.get(); prefab && object().scene()) {
-        Object& s = object().scene()->Instantiate(*prefab, object().position() + Vec3{0.08f, -0.08f, 0.25f});
-        s.SetActive(true);
-        if (auto* r = s.renderer()) r->color = GameController::GetShadowColor();
-        shadow = &s;
-        Runtime::Get().DrawBetweenSteps(s);
+    // The shadow's copy waits, hidden as its template is, until the key starts where its chunk lies.
+    shadow = nullptr;
+    if (Object* prefab = keyShadowPrefab.get(); prefab && object().scene())
+        shadow = &object().scene()->Instantiate(*prefab, object().position() + Vec3{0.08f, -0.08f, 0.25f});
+    blink.sprites.reserve(blinkFrames.size());
+    disapear.sprites.reserve(keyDisapearFrames.size());
+    // A tile and, when it has one, its shadow: the most the opening ever waits on.
+    if (Tile* t = TileUnder(object())) openings_.list.reserve(2 * t->connection.size());
+}
+
+void KeyController::Start() {
+    player = LevelController::getPlayer();
+    parent = TileUnder(object());
+    if (Object* s = shadow.get()) {
+        s->setPosition(object().position() + Vec3{0.08f, -0.08f, 0.25f});
+        s->SetActive(true);
+        if (auto* r = s->renderer()) r->color = GameController::GetShadowColor();
+        Runtime::Get().DrawBetweenSteps(*s);
     }
     // Carried and sent to its lock in the step: drawn between steps, as the bird it trails is.
     Runtime::Get().DrawBetweenSteps(object());
@@ -66,8 +76,12 @@ void KeyController::Update() {
 
 void KeyController::FixedUpdate() {
     ++stepsRun_;
-    const double now = Time::time();
-    std::erase_if(openings_.list, [now](Routine& o) { return !o.Step(now); });
+    std::erase_if(openings_.list, [this](const Opening& o) {
+        if (stepsRun_ < o.due) return false;
+        OpenTile(o.tile);
+        HideShadow(o.shadow);
+        return true;
+    });
 
     using State = PlayerController::PlayerState;
     SpriteRenderer* r = object().renderer();
@@ -141,18 +155,30 @@ void KeyController::OpenGates() {
         // A tile that is gone sorts last; it still takes its place in the delays.
         return o ? Distance(o->position().xy(), from) : 1e30f;
     };
-    std::stable_sort(t->connection.begin(), t->connection.end(),
-                     [&](const Handle<Tile>& a, const Handle<Tile>& b) { return far(a) < far(b); });
-    for (std::size_t i = 0; i < t->connection.size(); ++i) {
-        const Handle<Tile>& h = t->connection[i];
-        openings_.list.push_back(Unlock(0.1f + unlockVelocity * static_cast<float>(i), h));
+    // Stable and in place: a sort's buffer would be taken from the heap in flight, and the list is a
+    // handful of tiles.
+    std::vector<Handle<Tile>>& list = t->connection;
+    for (std::size_t i = 1; i < list.size(); ++i)
+        for (std::size_t j = i; j > 0 && far(list[j]) < far(list[j - 1]); --j) std::swap(list[j], list[j - 1]);
+    // As a routine would, a wait already over runs at once.
+    auto wait = [this](Opening o) {
+        if (stepsRun_ < o.due) {
+            openings_.list.push_back(std::move(o));
+            return;
+        }
+        OpenTile(o.tile);
+        HideShadow(o.shadow);
+    };
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Handle<Tile>& h = list[i];
+        wait({DueStep(0.1f + unlockVelocity * static_cast<float>(i)), h, {}});
         Tile* tile = h.get();
         Object* o = tile ? tile->tileObject.get() : nullptr;
         if (!o) continue;
         SetColliders(*o, false);
         if (Object* s = tile->shadow.get()) {
             if (s->renderer() && semiGateShadow) s->renderer()->sprite = semiGateShadow;
-            openings_.list.push_back(HideGateShadow(0.1f, tile->shadow));
+            wait({DueStep(0.1f), {}, tile->shadow});
         }
     }
     if (audio && gateClip && SfxOn()) {
@@ -167,23 +193,31 @@ long KeyController::DueStep(float seconds) const {
     return stepsRun_ + std::max(0L, static_cast<long>(steps));
 }
 
+void KeyController::OpenTile(const Handle<Tile>& tile) {
+    Tile* t = tile.get();
+    Object* o = t ? t->tileObject.get() : nullptr;
+    if (!o) return;
+    SetColliders(*o, false);
+    if (auto* gate = o->GetBehaviour<GateTileController>()) gate->Trigger();
+    else o->SetActive(false);
+}
+
+void KeyController::HideShadow(const Handle<Object>& obj) {
+    if (Object* o = obj.get(); o && o->renderer()) o->renderer()->enabled = false;
+}
+
 Routine KeyController::Unlock(float waitTime, Handle<Tile> tile) {
     const long due = DueStep(waitTime);
     auto over = [this, due] { return stepsRun_ >= due; };
     co_await WaitUntil(over);
-    Tile* t = tile.get();
-    Object* o = t ? t->tileObject.get() : nullptr;
-    if (!o) co_return;
-    SetColliders(*o, false);
-    if (auto* gate = o->GetBehaviour<GateTileController>()) gate->Trigger();
-    else o->SetActive(false);
+    OpenTile(tile);
 }
 
 Routine KeyController::HideGateShadow(float waitTime, Handle<Object> obj) {
     const long due = DueStep(waitTime);
     auto over = [this, due] { return stepsRun_ >= due; };
     co_await WaitUntil(over);
-    if (Object* o = obj.get(); o && o->renderer()) o->renderer()->enabled = false;
+    HideShadow(obj);
 }
 
 }  // namespace soar

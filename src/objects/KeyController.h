@@ -48,6 +48,9 @@ public:
     Vec2 velocity;
 
     void SetUpTile();
+    /// At the copy of its chunk: the sound source, the clips, the shadow's copy and the openings' room,
+    /// so that the key takes nothing from the heap when its chunk first shows in flight.
+    void Awake() override;
     void Start() override;
     /// The blink only; carrying, locking and opening are decided in the step.
     void Update() override;
@@ -62,14 +65,23 @@ public:
 private:
     void Follow(Vec2 d, float dist);
     void OpenGates();
+    void OpenTile(const Handle<Tile>& tile);
+    void HideShadow(const Handle<Object>& obj);
     bool Shown() const;
     /// The step on which a wait of `seconds` that starts now is over.
     long DueStep(float seconds) const;
 
-    // The opening's waits, resumed in this key's steps rather than with the scene's frame routines.
+    // The opening's waits, counted in this key's steps rather than with the scene's frame routines,
+    // and held in place: a routine's frame would be taken from the heap in flight. Each names a tile
+    // or a shadow and does what Unlock or HideGateShadow does once its step comes.
+    struct Opening {
+        long due = 0;
+        Handle<Tile> tile;
+        Handle<Object> shadow;
+    };
     // A copy of the key (a chunk copied from its template) waits on nothing of the original's.
     struct Openings {
-        std::vector<Routine> list;
+        std::vector<Opening> list;
         Openings() = default;
         Openings(const Openings&) {}
         Openings& operator=(const Openings&) { return *this; }

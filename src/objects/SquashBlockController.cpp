@@ -44,21 +44,27 @@ void SquashBlockController::SetUpTile() {
     shadowPrefab = &s;
 }
 
-void SquashBlockController::Start() {
-    player = LevelController::getPlayer();
-    parent = TileUnder(object());
-    if (Tile* t = parent.get(); t && t->path) t->path->speed = 0;
-    if (Object* prefab = shadowPrefab.get(); prefab && object().scene()) {
-        Object& s = object().scene()->Instantiate(*prefab, object().position() + Vec3{0.08f, -0.08f, 2.25f});
-        s.SetActive(true);
-        if (auto* r = s.renderer()) r->color = GameController::GetShadowColor();
-        shadow = &s;
-        Runtime::Get().DrawBetweenSteps(s);
-    }
+void SquashBlockController::Awake() {
     Resources& res = Runtime::Get().resources();
     squash = res.LoadClip("sfx/squash");
     presquash = res.LoadClip("sfx/presquash");
     audio = &object().AddAudioSource(presquash);
+    // The shadow's copy waits, hidden as its template is, until the block starts where its chunk lies.
+    shadow = nullptr;
+    if (Object* prefab = shadowPrefab.get(); prefab && object().scene())
+        shadow = &object().scene()->Instantiate(*prefab, object().position() + Vec3{0.08f, -0.08f, 2.25f});
+}
+
+void SquashBlockController::Start() {
+    player = LevelController::getPlayer();
+    parent = TileUnder(object());
+    if (Tile* t = parent.get(); t && t->path) t->path->speed = 0;
+    if (Object* s = shadow.get()) {
+        s->setPosition(object().position() + Vec3{0.08f, -0.08f, 2.25f});
+        s->SetActive(true);
+        if (auto* r = s->renderer()) r->color = GameController::GetShadowColor();
+        Runtime::Get().DrawBetweenSteps(*s);
+    }
 }
 
 void SquashBlockController::FixedUpdate() {

@@ -38,6 +38,9 @@ public:
     const AudioClip* presquash = nullptr;
 
     void SetUpTile();
+    /// At the copy of its chunk: the sound source, the clips and the shadow's copy, so the block's start
+    /// in flight takes no memory.
+    void Awake() override;
     void Start() override;
     void FixedUpdate() override;
 };

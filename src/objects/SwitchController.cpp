@@ -14,6 +14,11 @@ void SwitchController::SetUpTile() {
     growingFrames = res.GetSprites("switch_growing");
 }
 
+void SwitchController::Awake() {
+    blank.sprites.reserve(blankFrames.size());
+    growing.sprites.reserve(growingFrames.size());
+}
+
 void SwitchController::Start() {
     player = LevelController::getPlayer();
     parent = TileUnder(object());

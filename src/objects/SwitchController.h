@@ -26,6 +26,8 @@ public:
     bool shoudUpdate = true;
 
     void SetUpTile();
+    /// At the copy of its chunk: the animations' room, so the switch's start in flight takes no memory.
+    void Awake() override;
     void Start() override;
     /// The drawn frames only; the passing and the filling are decided in the step.
     void Update() override;

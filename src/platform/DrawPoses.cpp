@@ -17,6 +17,8 @@ constexpr std::size_t kSpareTracks = 64;
 DrawPoses::DrawPoses() {
     tracks_.reserve(kTrackRoom);
     spare_.reserve(kTrackRoom);
+    // A key or a shadow is given to Stepped when it first shows, in flight.
+    stepped_.reserve(kTrackRoom);
     // Nodes made up front, under keys that are only ever compared, so that a level's first movers
     // take them too.
     static const char keys[kSpareTracks] = {};

@@ -122,6 +122,9 @@ private:
     int PoolIndex(const Object& original);
     /// `object` became active: its behaviours asleep in no walk join theirs again.
     void Woke(Object& object);
+    /// Room in every walk for all the registered behaviours, and in the scene's lists for more, made
+    /// when a copy joins.
+    void RoomForCopies();
     static void InsertOrdered(std::vector<Behaviour*>& list, const std::vector<std::size_t*>& cursors, Behaviour* b);
     static void EraseAt(std::vector<Behaviour*>& list, const std::vector<std::size_t*>& cursors, std::size_t at);
     static void EraseOrdered(std::vector<Behaviour*>& list, const std::vector<std::size_t*>& cursors, Behaviour* b);

@@ -22,6 +22,9 @@ namespace {
 constexpr float kRoostDepth = 1.8f;
 constexpr Vec3 kShadowOffset{0.08f, -0.08f, 0.25f};
 constexpr float kLeftBehind = 3;
+// Made once: a dove wakes in flight, where the text of a report should not be built anew.
+const std::string kInARow10 = "achievement_getting_your_doves_in_a_row_10";
+const std::string kInARow50 = "achievement_getting_your_doves_in_a_row_50";
 
 std::string SelectedBird() {
     return GameController::instance ? GameController::instance->GetSelectedBird() : Birds::kDefault.name;
@@ -141,8 +144,8 @@ void BirdController::Wake() {
     LevelController::DoveCollected();
     if (LevelController* level = LevelOf(player)) {
         int run = ++level->dovesCountInARow;
-        if (run == 10) GameServices::ReportAchievement("achievement_getting_your_doves_in_a_row_10");
-        if (run == 50) GameServices::ReportAchievement("achievement_getting_your_doves_in_a_row_50");
+        if (run == 10) GameServices::ReportAchievement(kInARow10);
+        if (run == 50) GameServices::ReportAchievement(kInARow50);
     }
 }
 
