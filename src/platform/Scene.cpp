@@ -73,6 +73,9 @@ Scene::Scene(Runtime& runtime, std::string name)
     // Room for the removals that effects keep waiting, so that flight does not grow the heap.
     destroys_.reserve(kReservedDestroys);
     dueDestroys_.reserve(kReservedDestroys);
+    // And for the Awake of what they make, whose two lists take turns.
+    pendingAwake_.reserve(kReservedAwake);
+    awakeBatch_.reserve(kReservedAwake);
     // And for taking down a chunk's tree when it falls far behind.
     destroyOrder_.reserve(kReservedTree);
     destroyStack_.reserve(kReservedTree);
@@ -183,6 +186,7 @@ void Scene::RoomForCopies() {
     for (std::vector<Behaviour*>* walk : {&starting_, &live_, &liveUpdate_, &liveFixed_}) room(*walk, registered);
     room(behaviours_, behaviours_.size());
     room(renderers_, renderers_.size());
+    room(bodied_, bodied_.size());
     room(roots_, roots_.size());
 }
 

@@ -177,7 +177,7 @@ private:
         /// Back to its pool rather than freed.
         bool keep = false;
     };
-    static constexpr std::size_t kReservedDestroys = 256, kReservedTree = 1024;
+    static constexpr std::size_t kReservedDestroys = 256, kReservedTree = 1024, kReservedAwake = 256;
     std::vector<PendingDestroy> destroys_;
     std::vector<PendingDestroy> dueDestroys_;
     struct Timer {
