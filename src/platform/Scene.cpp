@@ -177,15 +177,16 @@ Object& Scene::Instantiate(const Object& original, Vec3 position, float rotation
 void Scene::RoomForCopies() {
     // A copy (a chunk's, at the level's start or well ahead of the bird) joins hidden; its behaviours
     // start and go live when it shows, in flight, and effects join and leave then. Each walk holds
-    // some of the registered behaviours: with room for all of them, and for a quarter more of
-    // everything the scene lists, made here, none of the lists grows in flight.
+    // some of the registered behaviours, and the registries keep the holes of what left until they
+    // are half of them: with room for all of that and a quarter more, made here, none of the lists
+    // grows in flight.
     auto room = [](auto& list, std::size_t need) {
         if (list.capacity() < need + need / 4) list.reserve(need + need / 2);
     };
     const std::size_t registered = behaviours_.size() - behaviourHoles_;
     for (std::vector<Behaviour*>* walk : {&starting_, &live_, &liveUpdate_, &liveFixed_}) room(*walk, registered);
-    room(behaviours_, behaviours_.size());
-    room(renderers_, renderers_.size());
+    room(behaviours_, 2 * registered);
+    room(renderers_, 2 * (renderers_.size() - rendererHoles_));
     room(bodied_, bodied_.size());
     room(roots_, roots_.size());
 }
