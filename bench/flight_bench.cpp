@@ -43,6 +43,9 @@
 // Every allocation of the process goes through here, so the bench can count them.
 namespace {
 std::atomic<long long> gAllocations{0};
+// Those of the game's own thread: what a frame allocates. The saves' thread allocates when it writes,
+// at any moment, and is counted apart.
+std::atomic<long long> gGameAllocations{0};
 std::atomic<long long> gLiveBytes{0};
 // While set, the stack of a frame's first allocation is kept, to name where flying frames allocate.
 bool gCatchFirst = false;
@@ -58,6 +61,7 @@ void* operator new(std::size_t n) {
     void* p = std::malloc(n ? n : 1);
     if (!p) throw std::bad_alloc();
     ++gAllocations;
+    if (tGameThread) ++gGameAllocations;
     gLiveBytes += static_cast<long long>(malloc_usable_size(p));
     if (tGameThread && gCatchFirst && !gCaught) {
         gCaught = true;
@@ -521,11 +525,11 @@ int main(int argc, char** argv) {
     t0 = Clock::now();
     for (long f = 0; f < frames; ++f) {
         const Scene* before = &runtime->scene();
-        long long a0 = gAllocations;
+        long long a0 = gGameAllocations;
         auto f0 = Clock::now();
         runtime->Frame(1.0 / 60);
         work.push_back(Seconds(f0) * 1e3);
-        allocs.push_back(gAllocations - a0);
+        allocs.push_back(gGameAllocations - a0);
         if (&runtime->scene() != before) swaps.push_back(f);
         const PlayerController* player = LevelController::getPlayer();
         flying.push_back(player && player->getState() == PlayerController::PlayerState::Flying);
@@ -672,7 +676,7 @@ int main(int argc, char** argv) {
             const Scene* sceneBefore = &runtime->scene();
             const long stepsBefore = steps;
             const std::size_t chunksBefore = LevelController::instance ? LevelController::instance->chunks.size() : 0;
-            long long a0 = gAllocations;
+            long long a0 = gGameAllocations;
             auto f0 = Clock::now();
             runtime->Frame(1.0 / 60);
             replayWall += Seconds(f0);
@@ -683,11 +687,11 @@ int main(int argc, char** argv) {
             }
             const PlayerController* player = LevelController::getPlayer();
             if (player && player->getState() == PlayerController::PlayerState::Flying) {
-                gameAllocs.push_back(static_cast<double>(gAllocations - a0));
-                gameZero += gAllocations == a0;
+                gameAllocs.push_back(static_cast<double>(gGameAllocations - a0));
+                gameZero += gGameAllocations == a0;
                 // A frame that lays no new chunk.
                 if (LevelController::instance && LevelController::instance->chunks.size() == chunksBefore)
-                    steadyAllocs.push_back(static_cast<double>(gAllocations - a0));
+                    steadyAllocs.push_back(static_cast<double>(gGameAllocations - a0));
             }
             // Every 600 frames, the bare engine steps the same bodies for as long as the frames stepped.
             if (f % 600 == 0) {
@@ -755,20 +759,24 @@ int main(int argc, char** argv) {
         };
         std::map<std::string, Site> sites;
         std::vector<double> fullAllocs;
-        long fullZero = 0, fullSwaps = 0, newChunkFrames = 0, newChunkAllocating = 0;
+        long fullZero = 0, fullSwaps = 0, newChunkFrames = 0, newChunkAllocating = 0, savesFrames = 0;
+        long long savesAllocations = 0;
         for (long f = 1; f < frames; ++f) {
             const Scene* sceneBefore = &runtime->scene();
             const std::size_t chunksBefore = LevelController::instance ? LevelController::instance->chunks.size() : 0;
-            const long long a0 = gAllocations;
+            const long long a0 = gGameAllocations, all0 = gAllocations;
             gCaught = false;
             gCatchFirst = true;
             runtime->Frame(1.0 / 60);
             gCatchFirst = false;
-            const long long made = gAllocations - a0;
+            const long long made = gGameAllocations - a0;
+            const long long elsewhere = (gAllocations - all0) - made;
             fullSwaps += &runtime->scene() != sceneBefore;
             const PlayerController* player = LevelController::getPlayer();
             if (!player || player->getState() != PlayerController::PlayerState::Flying) continue;
             fullAllocs.push_back(static_cast<double>(made));
+            savesAllocations += elsewhere;
+            savesFrames += elsewhere > 0;
             const bool newChunk =
                 LevelController::instance && LevelController::instance->chunks.size() != chunksBefore;
             newChunkFrames += newChunk;
@@ -787,6 +795,8 @@ int main(int argc, char** argv) {
             "%.3f, max %.0f; %ld of %zu flying frames with none\n",
             frames, fullSwaps, Median(fullAllocs), Mean(fullAllocs), Max(fullAllocs), fullZero, fullAllocs.size());
         std::printf("  frames that lay a new chunk: %ld, of which %ld allocate\n", newChunkFrames, newChunkAllocating);
+        std::printf("  on the saves' thread meanwhile (not counted above): %lld allocations in %ld flying frames\n",
+                    savesAllocations, savesFrames);
         std::vector<std::pair<std::string, Site>> ranked(sites.begin(), sites.end());
         std::sort(ranked.begin(), ranked.end(),
                   [](const auto& a, const auto& b) { return a.second.frames > b.second.frames; });
