@@ -232,6 +232,7 @@ public:
     std::vector<AchievementState> stored;
     std::vector<std::string> progressSent;
     bool signedIn = false;
+    bool answer = true;
     bool IsSignedIn() const override { return signedIn; }
     void SignIn(Done done) override {
         signedIn = true;
@@ -240,7 +241,7 @@ public:
     std::vector<AchievementState> LoadAchievements() override { return stored; }
     void ReportProgress(const std::string& id, double, Done done) override {
         progressSent.push_back(id);
-        done(true);
+        done(answer);
     }
     void ReportScore(const std::string&, long, Done done) override { done(true); }
     void ShowLeaderboard() override {}
@@ -262,6 +263,38 @@ TEST(GamesAdapter, AnAchievementAlreadyCompleteIsNotSentAgain) {
     GameServices::ReportAchievement("achievement_i_dove_it_100");
     EXPECT_EQ(games.progressSent, std::vector<std::string>{"local.i_dove_it_100"});
 }
+
+// The in-a-row reports come again every run; one the service took is not sent again in this launch, one it
+// refused is.
+class RepeatedReports : public testing::TestWithParam<bool> {};
+
+TEST_P(RepeatedReports, AreSentUntilTheServiceTakesOne) {
+    const bool serviceTakesIt = GetParam();
+    ServicesGame game;
+    auto owned = std::make_unique<CountingGames>();
+    CountingGames& games = *owned;
+    games.answer = serviceTakesIt;
+    Services::Install(std::move(owned));
+    GameCenterSingleton::Initialize();
+
+    for (int run = 0; run < 3; ++run) GameServices::ReportAchievement("achievement_getting_your_doves_in_a_row_10");
+    EXPECT_EQ(games.progressSent.size(), serviceTakesIt ? 1u : 3u);
+    EXPECT_EQ(GameServices::ReportedAchievements(),
+              std::vector<std::string>{"achievement_getting_your_doves_in_a_row_10"});
+
+    // A new launch knows nothing of this one's reports.
+    Services::Reset();
+    auto next = std::make_unique<CountingGames>();
+    CountingGames& nextGames = *next;
+    Services::Install(std::move(next));
+    GameCenterSingleton::Initialize();
+    GameServices::ReportAchievement("achievement_getting_your_doves_in_a_row_10");
+    EXPECT_EQ(nextGames.progressSent, std::vector<std::string>{"local.doves_in_a_row_10"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, RepeatedReports, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
+    return info.param ? "Taken" : "Refused";
+});
 
 TEST(GamesAdapter, ReportsWhileSignedOutAreDropped) {
     ServicesGame game;

@@ -4,6 +4,8 @@
 #include "platform/Runtime.h"
 #include "platform/Settings.h"
 
+#include <algorithm>
+
 namespace soar {
 
 namespace {
@@ -11,6 +13,17 @@ namespace {
 std::vector<std::string>& Reported() {
     static std::vector<std::string> list;
     return list;
+}
+
+// Keys whose achievement is known complete in this launch: the in-a-row reports come back every run, in
+// flight, and then need neither an identifier nor the service.
+std::vector<std::string>& CompletedKeys() {
+    static std::vector<std::string> keys;
+    return keys;
+}
+
+bool Holds(const std::vector<std::string>& list, const std::string& key) {
+    return std::find(list.begin(), list.end(), key) != list.end();
 }
 
 std::unique_ptr<GameCenterSingleton>& GameCenter() {
@@ -113,10 +126,13 @@ std::string GameServices::IdentifierFor(const std::string& key) {
 }
 
 void GameServices::ReportAchievement(const std::string& achievementId) {
-    Reported().push_back(achievementId);
+    if (!Holds(Reported(), achievementId)) Reported().push_back(achievementId);
+    if (Holds(CompletedKeys(), achievementId)) return;
     const std::string id = IdentifierFor(achievementId);
     if (id.empty()) return;
-    GameCenterSingleton::Instance().ReportAchievementProgress(id, 100.0);
+    GameCenterSingleton& center = GameCenterSingleton::Instance();
+    center.ReportAchievementProgress(id, 100.0);
+    if (center.IsComplete(id)) CompletedKeys().push_back(achievementId);
 }
 
 void GameServices::SubmitScore(const std::string& leaderboardId, long score) {
@@ -215,6 +231,7 @@ void GameServices::ResetForTests() { Services::Reset(); }
 
 void ResetFacadeState() {
     Reported().clear();
+    CompletedKeys().clear();
     GameServices::InterstitialAdIsDisplayed = GameServices::RewardedAdIsDisplayed = false;
     GameServices::moreQuenlixURL.clear();
     moreGamesLoaded = false;

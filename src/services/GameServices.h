@@ -35,7 +35,7 @@ public:
 
     /// The platform's identifier for an achievement or leaderboard key; empty when it reports nothing.
     static std::string IdentifierFor(const std::string& key);
-    /// Every key given to ReportAchievement since launch, in order.
+    /// Each key given to ReportAchievement since launch, in the order first given.
     static const std::vector<std::string>& ReportedAchievements();
     /// As at launch: every flag, every service, the games-service adapter and the ad network's set-up.
     static void ResetForTests();
@@ -72,10 +72,12 @@ public:
     /// Dropped while signed out and for an achievement already complete.
     void ReportAchievementProgress(const std::string& achievementId, double progress);
 
+    /// Known complete in this launch: loaded at sign-in or reported whole since.
+    bool IsComplete(const std::string& achievementId) const;
+
     static void ResetForTests();
 
 private:
-    bool IsComplete(const std::string& achievementId) const;
     void MarkComplete(const std::string& achievementId);
 
     std::vector<AchievementState> achievements_;
