@@ -3,7 +3,10 @@
 // a level built whole in one frame; and a scene change asked for while the spread runs loses nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -13,6 +16,7 @@
 #include "core/GameController.h"
 #include "level/ChunksManager.h"
 #include "level/LevelController.h"
+#include "level/TemplateLibrary.h"
 #include "level/TileMap.h"
 #include "platform/InputScript.h"
 #include "platform/Physics.h"
@@ -20,6 +24,7 @@
 #include "player/PlayerController.h"
 #include "screens/SceneNames.h"
 #include "screens/Scenes.h"
+#include "screens/TitleScreenController.h"
 #include "screens/TransitionController.h"
 
 namespace soar {
@@ -256,6 +261,158 @@ INSTANTIATE_TEST_SUITE_P(Leaves, LeaveDuringSpread,
                                          LeaveCase{"restart a few frames in", 4, false},
                                          LeaveCase{"quit to the title in the first frame", 1, true},
                                          LeaveCase{"quit to the title halfway through the copies", 8, true}));
+
+
+// What a chunk template holds, as text: its maps, its placed tiles and its objects, all the way down.
+void Describe(const Object& o, std::ostringstream& out, int depth = 0) {
+    out << std::string(static_cast<std::size_t>(depth), ' ') << o.name << " @" << o.localPosition().x << ","
+        << o.localPosition().y << "," << o.localPosition().z << " r" << o.localRotation() << " s"
+        << o.localScale().x << "," << o.localScale().y << (o.activeSelf() ? " on" : " off") << " layer " << o.layer;
+    if (const SpriteRenderer* r = o.renderer()) out << " sprite " << (r->sprite ? r->sprite->name : "-");
+    out << " colliders " << o.colliders().size() << " behaviours " << o.behaviours().size() << "\n";
+    for (const auto& b : o.behaviours()) {
+        const auto* m = dynamic_cast<const TileMap*>(b.get());
+        if (!m) continue;
+        out << "  map " << m->width << "x" << m->height << " difficulty " << m->difficulty << " entrance "
+            << m->entrancePosition.x << "," << m->entrancePosition.y << " exit " << m->exitPosition.x << ","
+            << m->exitPosition.y << " z " << m->zOffset << " records " << m->tileRecords.size() << " birds";
+        for (const Vec3& p : m->birdsPosition) out << " " << p.x << "," << p.y;
+        out << "\n";
+    }
+    for (const PlacedTile& t : o.placedTiles())
+        out << "  tile " << (t.tmpl ? t.tmpl->name : "-") << " " << t.position.x << "," << t.position.y << ","
+            << t.position.z << " r" << t.rotation << " before " << t.childrenBefore << (t.colliders ? " solid" : "")
+            << (t.uprightChildren ? " upright" : "") << "\n";
+    for (const auto& c : o.children()) Describe(*c, out, depth + 1);
+}
+
+std::vector<std::string> DescribeLibrary(const ChunksManager& cm) {
+    std::vector<std::string> out;
+    for (const auto& c : cm.chunksDef) {
+        std::ostringstream text;
+        Describe(*c, text);
+        out.push_back(text.str());
+    }
+    return out;
+}
+
+// The library made a slice at a time holds what the library made at once holds, chunk for chunk.
+TEST_F(LevelRestart, LibraryBuiltInSlicesEqualsOneBuiltAtOnce) {
+    ChunksManager sliced;
+    int slices = 0;
+    std::size_t before = 0;
+    while (!sliced.LoadSlice(3'000)) {
+        ++slices;
+        ASSERT_LT(slices, 1'000) << "the slices never end";
+        // No slice builds nothing, and none builds all that is left but the last.
+        EXPECT_GE(sliced.SlicedChunks(), before);
+        before = sliced.SlicedChunks();
+    }
+    ASSERT_TRUE(sliced.chunksLoaded) << sliced.error;
+    EXPECT_GT(slices, 10);
+
+    ChunksManager whole;
+    LevelController level;
+    TemplateLibrary table;
+    std::string error;
+    ASSERT_TRUE(table.Load(runtime->resources(), TemplateLibrary::kPath, error)) << error;
+    level.tilePrefabs = table.templates;
+    ASSERT_TRUE(whole.LoadChunks(level)) << whole.error;
+
+    const std::vector<std::string> a = DescribeLibrary(sliced), b = DescribeLibrary(whole);
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_GT(a.size(), 10u);
+    for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i], b[i]) << "chunk " << i;
+    // The sliced library's tiles draw from the table it was built with, which it keeps.
+    ASSERT_FALSE(sliced.tileTemplates.empty());
+    for (const auto& c : sliced.chunksDef)
+        for (const PlacedTile& t : c->placedTiles())
+            EXPECT_TRUE(std::any_of(sliced.tileTemplates.begin(), sliced.tileTemplates.end(),
+                                    [&](const auto& tmpl) { return tmpl.get() == t.tmpl; }));
+}
+
+// A library that cannot be built fails its slices once and names why; a level tries it again whole.
+TEST_F(LevelRestart, LibraryThatCannotBeBuiltStopsItsSlices) {
+    ChunksManager cm;
+    const std::filesystem::path data = dir.path() / "broken";
+    std::filesystem::create_directories(data);
+    const std::filesystem::path shipped = runtime->options().dataDir;
+    for (const char* part : {"levels", "templates", "settings.json"})
+        std::filesystem::copy(shipped / part, data / part, std::filesystem::copy_options::recursive);
+    std::ofstream(data / "levels" / "chunks" / "chunks.xml") << "<chunks><level w=\"3\" h=\"x\"/></chunks>";
+    runtime.reset();
+    test::ResetSingletons();
+    RuntimeOptions o = test::HeadlessOptions(dir.path());
+    o.dataDir = data.string();
+    runtime = std::make_unique<Runtime>(o);
+    EXPECT_FALSE(cm.LoadSlice());  // the file and the table
+    EXPECT_TRUE(cm.LoadSlice());
+    EXPECT_FALSE(cm.chunksLoaded);
+    EXPECT_NE(cm.error.find("chunk 1"), std::string::npos) << cm.error;
+    EXPECT_TRUE(cm.LoadSlice()) << "a failed library is not built again every frame";
+    LevelController level;
+    cm.error.clear();
+    EXPECT_FALSE(cm.LoadChunks(level));
+    EXPECT_NE(cm.error.find("chunk 1"), std::string::npos) << cm.error;
+}
+
+// The title screen builds the library while it is shown; a run started before the library is whole
+// finishes it, and its first picture is that of a level built whole in one frame.
+struct TitleCase {
+    const char* what;
+    /// Frames of the title before play is pressed.
+    int titleFrames;
+    /// Whether the title has built the whole library by the time the level's scene is made.
+    bool wholeOnTheTitle;
+    /// Through the play button, or a level loaded at once (the button's cover outlasts the library).
+    bool playButton;
+};
+
+class LibraryOnTheTitle : public LevelRestart, public testing::WithParamInterface<TitleCase> {};
+
+TEST_P(LibraryOnTheTitle, FirstRunIsWhole) {
+    const TitleCase& c = GetParam();
+    runtime->LoadScene(SceneNames::TitleScreen);
+    runtime->ApplySceneChange();
+    std::vector<std::size_t> built;
+    for (int i = 0; i < c.titleFrames; ++i) {
+        Frame();
+        ASSERT_NE(ChunksManager::instance, nullptr);
+        built.push_back(ChunksManager::instance->SlicedChunks());
+    }
+    ChunksManager* cm = ChunksManager::instance;
+    ASSERT_NE(cm, nullptr);
+    // A slice a frame: the library grows over many frames, never all in one.
+    for (std::size_t i = 1; i < built.size(); ++i) {
+        EXPECT_GE(built[i], built[i - 1]) << "frame " << i;
+        EXPECT_LT(built[i] - built[i - 1], 10u) << "frame " << i;
+    }
+    // The play button has the focus: Enter presses it.
+    if (c.playButton) test::ScriptFromNextFrame(*runtime, "0 key tap Enter\n");
+    else runtime->LoadScene(SceneNames::Level);
+    for (int i = 0; i < 300 && runtime->scene().name() != SceneNames::Level; ++i) Frame();
+    ASSERT_EQ(runtime->scene().name(), SceneNames::Level) << c.what;
+    EXPECT_EQ(cm->chunksLoaded, c.wholeOnTheTitle) << c.what;
+    Random::Seed(kLevelDraw);
+    const int frames = UntilCoverOpens(true);
+    ASSERT_GT(frames, 0) << "the cover never opened";
+    ASSERT_NE(LevelController::instance, nullptr);
+    ASSERT_TRUE(LevelController::instance->loadError.empty()) << LevelController::instance->loadError;
+    ASSERT_TRUE(cm->chunksLoaded);
+    EXPECT_EQ(cm, ChunksManager::instance) << "the title's library is the one the level keeps";
+    EXPECT_EQ(LevelController::instance->tilePrefabs, cm->tileTemplates);
+    const std::vector<std::string> library = DescribeLibrary(*cm);
+    LevelPicture spread = Picture(*runtime);
+    LevelPicture whole = WholeLevel(frames);
+    ExpectSame(spread, whole, c.what);
+    ASSERT_NE(ChunksManager::instance, nullptr);
+    EXPECT_EQ(library, DescribeLibrary(*ChunksManager::instance)) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(TitleFrames, LibraryOnTheTitle,
+                         testing::Values(TitleCase{"a level loaded with the library half built", 3, false, false},
+                                         TitleCase{"play in the title's first frame", 1, true, true},
+                                         TitleCase{"play once the library is whole", 90, true, true}));
 
 }  // namespace
 }  // namespace soar

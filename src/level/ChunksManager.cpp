@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "level/LevelController.h"
+#include "level/TemplateLibrary.h"
 #include "level/TileMap.h"
 #include "level/XmlWalk.h"
 #include "platform/Log.h"
@@ -25,27 +26,127 @@ void ChunksManager::OnDestroy() {
     if (instance == this) instance = nullptr;
 }
 
-bool ChunksManager::LoadChunks(LevelController& level) {
-    if (chunksLoaded) return true;
-    auto started = std::chrono::steady_clock::now();
-    auto text = Runtime::Get().resources().LoadText(kLibraryPath);
+namespace {
+using Clock = std::chrono::steady_clock;
+
+// One chunk of a document, counted against the file's budget; nullptr with `error` naming file and chunk.
+std::unique_ptr<Object> BuildChunk(LevelController& level, const pugi::xml_node& node, std::size_t index,
+                                   std::string_view file, ChunkFileBudget& budget, ChunkGrids grids,
+                                   std::string& error) {
+    std::string why;
+    auto chunk = level.CreateChunk(node, why, grids == ChunkGrids::Release);
+    if (!chunk || !budget.Add(*chunk, why)) {
+        error = std::string(file) + ": " + DescribeChunk(node, static_cast<int>(index)) + ": " + why;
+        return nullptr;
+    }
+    if (grids == ChunkGrids::Release)
+        for (auto& b : chunk->behaviours())
+            if (auto* m = dynamic_cast<TileMap*>(b.get())) m->ReleaseGrids();
+    return chunk;
+}
+}  // namespace
+
+// A library under way: the parsed file, the next chunk to build and those built so far.
+struct ChunksManager::Build {
+    /// The table and the builder of a library begun on its own, before any level.
+    TemplateLibrary table;
+    LevelController ownBuilder;
+    LevelController* builder = nullptr;
+    pugi::xml_document doc;
+    std::vector<pugi::xml_node> nodes;
+    std::size_t next = 0;
+    ChunkFileBudget budget;
+    std::vector<std::unique_ptr<Object>> built;
+    /// The build's own time, summed over its slices.
+    Clock::duration spent{};
+};
+
+bool ChunksManager::Begin(LevelController* level) {
+    const auto started = Clock::now();
+    auto b = std::make_shared<Build>();
+    Resources& resources = Runtime::Get().resources();
+    if (level) {
+        b->builder = level;
+    } else {
+        if (!b->table.Load(resources, TemplateLibrary::kPath, error)) return false;
+        b->ownBuilder.tilePrefabs = b->table.templates;
+        b->builder = &b->ownBuilder;
+    }
+    auto text = resources.LoadText(kLibraryPath);
     if (!text) {
         error = std::string(kLibraryPath) + ": not found";
         return false;
     }
-    std::vector<std::unique_ptr<Object>> built;
-    if (!BuildChunkDocument(level, *text, kLibraryPath, false, built, error)) return false;
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    if (!ParseChunkDocument(*text, kLibraryPath, b->doc, error)) return false;
+    b->nodes = FindLevelNodes(b->doc);
+    if (b->nodes.empty()) {
+        error = std::string(kLibraryPath) + ": no <level> element";
+        return false;
+    }
+    // The level scene takes this table from here, so that its tiles and the library's are the same.
+    tileTemplates = b->builder->tilePrefabs;
+    b->spent = Clock::now() - started;
+    build_ = std::move(b);
+    return true;
+}
+
+bool ChunksManager::Continue(long cells) {
+    Build& b = *build_;
+    const auto started = Clock::now();
+    long done = 0;
+    while (b.next < b.nodes.size() && (cells < 0 || done < cells)) {
+        auto chunk = BuildChunk(*b.builder, b.nodes[b.next], b.next, kLibraryPath, b.budget, ChunkGrids::Release, error);
+        if (!chunk) return false;
+        if (const TileMap* active = LevelController::ActiveMap(*chunk))
+            done += static_cast<long>(active->width) * active->height;
+        b.built.push_back(std::move(chunk));
+        ++b.next;
+    }
+    b.spent += Clock::now() - started;
+    if (b.next < b.nodes.size()) return true;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(b.spent);
     // The unit follows the number, so readers that match the line's start still find it.
     Log::Write("Time to load = " + std::to_string(ms.count()) + " ms");
     chunksDef.clear();
-    tileTemplates = level.tilePrefabs;
-    for (auto& c : built) {
+    for (auto& c : b.built) {
         c->SetActive(false);
         chunksDef.push_back(std::move(c));
     }
     chunksLoaded = true;
+    build_.reset();
     return true;
+}
+
+bool ChunksManager::LoadChunks(LevelController& level) {
+    if (chunksLoaded) return true;
+    // A slice that failed is tried again whole, as a level that finds no library always is.
+    if (failed_) {
+        failed_ = false;
+        build_.reset();
+    }
+    if (!build_ && !Begin(&level)) return false;
+    if (!Continue(-1)) {
+        build_.reset();
+        return false;
+    }
+    return true;
+}
+
+bool ChunksManager::LoadSlice(long cells) {
+    if (chunksLoaded || failed_) return true;
+    // The file and the table make the first slice on their own: together they weigh about a chunk.
+    bool ok = build_ ? Continue(cells) : Begin(nullptr);
+    if (!ok) {
+        failed_ = true;
+        build_.reset();
+        return true;
+    }
+    return chunksLoaded;
+}
+
+std::size_t ChunksManager::SlicedChunks() const {
+    if (chunksLoaded) return chunksDef.size();
+    return build_ ? build_->built.size() : 0;
 }
 
 std::vector<Object*> ChunksManager::Templates() const {
@@ -114,15 +215,8 @@ bool BuildChunkDocument(LevelController& level, std::string_view text, std::stri
     if (firstOnly) nodes.resize(1);
     ChunkFileBudget budget;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
-        std::string why;
-        auto chunk = level.CreateChunk(nodes[i], why, grids == ChunkGrids::Release);
-        if (!chunk || !budget.Add(*chunk, why)) {
-            error = std::string(file) + ": " + DescribeChunk(nodes[i], static_cast<int>(i)) + ": " + why;
-            return false;
-        }
-        if (grids == ChunkGrids::Release)
-            for (auto& b : chunk->behaviours())
-                if (auto* m = dynamic_cast<TileMap*>(b.get())) m->ReleaseGrids();
+        auto chunk = BuildChunk(level, nodes[i], i, file, budget, grids, error);
+        if (!chunk) return false;
         out.push_back(std::move(chunk));
     }
     return true;

@@ -32,8 +32,9 @@ void BuildLevelScene(Scene& scene) {
     level.dovesCounter = &doves;
     level.endingController = &ending;
 
-    // A built library keeps the table it was built with: the same file, so it is not read again.
-    if (ChunksManager* kept = ChunksManager::instance; kept && kept->chunksLoaded && !kept->tileTemplates.empty()) {
+    // A library built or begun keeps the table it was built with: the same file, so it is not read
+    // again, and the chunks still to build draw from the same templates.
+    if (ChunksManager* kept = ChunksManager::instance; kept && !kept->tileTemplates.empty()) {
         level.tilePrefabs = kept->tileTemplates;
     } else {
         TemplateLibrary library;

@@ -10,6 +10,7 @@
 #include "core/SimpleAnimation.h"
 #include "core/TextLabel.h"
 #include "core/Utils.h"
+#include "level/ChunksManager.h"
 #include "platform/Log.h"
 #include "platform/Settings.h"
 #include "screens/MenuArt.h"
@@ -120,6 +121,8 @@ void TitleScreenController::UpdateFocus() {
 }
 
 void TitleScreenController::Update() {
+    // The first run needs the whole library: what the title has not built by then, the level builds.
+    if (ChunksManager::instance) ChunksManager::instance->LoadSlice();
     if (asyncOp) return;
     bool panel = PanelUp();
     bool input = !panel && !panelWasUp_;
@@ -335,6 +338,8 @@ void TitleScreenController::BuildScene(Scene& scene) {
     scene.camera().backgroundColor = kMid;
     GameController::Create(scene);
     AdsManager::Create(scene);
+    // The chunk library is built here, a slice a frame, while the player looks at the title.
+    scene.CreateObject("ChunksManager").AddBehaviour<ChunksManager>();
 
     // A night sky over a ledge where the bird sleeps on its chair, doves roosting round it.
     Decoration(scene, "moon", {1.35f, 0.62f, 5});
