@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -413,6 +415,68 @@ INSTANTIATE_TEST_SUITE_P(TitleFrames, LibraryOnTheTitle,
                          testing::Values(TitleCase{"a level loaded with the library half built", 3, false, false},
                                          TitleCase{"play in the title's first frame", 1, true, true},
                                          TitleCase{"play once the library is whole", 90, true, true}));
+
+// Under a closed cover nothing of the scene beneath is drawn, and no frame of a scene change shows it:
+// each one drawn so is the same, pixel for pixel, as drawn whole.
+struct CoverCase {
+    const char* what;
+    bool toTitle;
+    /// Widens the view after the start, past the cover's grid: then the cover hides nothing.
+    bool viewPastTheGrid;
+};
+
+class CoveredFrames : public LevelRestart, public testing::WithParamInterface<CoverCase> {};
+
+TEST_P(CoveredFrames, LookAsIfEverythingWereDrawn) {
+    const CoverCase& c = GetParam();
+    runtime->LoadScene(SceneNames::Level);
+    runtime->ApplySceneChange();
+    for (int i = 0; i < 60; ++i) Frame();
+    ASSERT_NE(LevelController::instance, nullptr);
+    if (c.viewPastTheGrid) runtime->scene().camera().orthographicSize *= 1.5f;
+    if (c.toTitle) LevelController::instance->Exit();
+    else LevelController::instance->Restart();
+    int covered = 0, drawn = 0;
+    for (int i = 0; i < 70; ++i) {
+        Frame();
+        Camera& cam = runtime->scene().camera();
+        const float depth = cam.coverDepth;
+        std::vector<std::uint32_t> skipped, whole;
+        int w = 0, h = 0;
+        ASSERT_TRUE(runtime->ReadFrame(false, skipped, w, h));
+        cam.coverDepth = std::numeric_limits<float>::infinity();
+        ASSERT_TRUE(runtime->ReadFrame(false, whole, w, h));
+        cam.coverDepth = depth;
+        ASSERT_EQ(skipped.size(), whole.size());
+        std::size_t differ = 0;
+        std::string where;
+        for (std::size_t k = 0; k < skipped.size(); ++k)
+            if (skipped[k] != whole[k]) {
+                if (++differ <= 4) where += " (" + std::to_string(k % static_cast<std::size_t>(w)) + ", " + std::to_string(k / static_cast<std::size_t>(w)) + ")";
+            }
+        EXPECT_EQ(differ, 0u) << c.what << ", frame " << i << ": pixels that differ, as" << where << " of " << w << " x " << h;
+        covered += std::isfinite(depth);
+        if (std::isfinite(depth) && !c.viewPastTheGrid) {
+            // A closed cover shows its frame's pixels alone: no seam between two tiles lets the scene through.
+            TransitionController* t = Cover(*runtime);
+            ASSERT_NE(t, nullptr);
+            const Sprite* frame = t->tiles.front()->renderer()->sprite;
+            std::size_t seam = 0;
+            for (std::uint32_t px : whole)
+                seam += std::find(frame->pixels.begin(), frame->pixels.end(), px) == frame->pixels.end();
+            EXPECT_EQ(seam, 0u) << c.what << ", frame " << i << ": pixels of a closed cover not its own";
+        }
+        ++drawn;
+    }
+    // Both covers have closed frames: the old scene's last and the new one's first. A cover short of
+    // the view closes all the same; the drawing then leaves the scene beneath it, as the pixels show.
+    EXPECT_GE(covered, 6) << c.what;
+    EXPECT_LT(covered, drawn) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, CoveredFrames,
+                         testing::Values(CoverCase{"restart", false, false}, CoverCase{"level to title", true, false},
+                                         CoverCase{"restart, the old view past the grid", false, true}));
 
 }  // namespace
 }  // namespace soar

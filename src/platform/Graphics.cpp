@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <sstream>
 #include <string_view>
 #include <unordered_map>
@@ -268,9 +269,17 @@ void Graphics::Draw(Scene& scene, const DrawPoses& poses, float alpha) {
     std::vector<Item> items;
     items.reserve(512);
     std::vector<const SpriteRenderer*> following;
+    // Under an opaque layer that spans the whole view, with a pixel to spare for rounding, only the
+    // layer and what is nearer can show.
+    float beyond = std::numeric_limits<float>::infinity();
+    if (const float vw = viewW_ / (2 * ppu) + 1 / ppu, vh = viewH_ / (2 * ppu) + 1 / ppu;
+        cam.coverMin.x <= camera.x - vw && cam.coverMax.x >= camera.x + vw && cam.coverMin.y <= camera.y - vh &&
+        cam.coverMax.y >= camera.y + vh)
+        beyond = cam.coverDepth;
     auto add = [&](const SpriteRenderer* sr, const Sprite* shown) {
         Object& o = sr->object();
         Vec3 p = o.position();
+        if (p.z > beyond) return;
         float rot = o.rotation();
         const Shift& s = shiftFor(o);
         if (s.moved) {
@@ -302,6 +311,7 @@ void Graphics::Draw(Scene& scene, const DrawPoses& poses, float alpha) {
     for (const SpriteRenderer* sr : following) add(sr, sr->Shown());
     // Placed tiles draw their template's sprites at each record's pose, moved as their carrier is.
     auto addPlaced = [&](const Object& carrier, const SpriteRenderer* sr, Vec3 p, float rot, Vec3 scale) {
+        if (p.z > beyond) return;
         const Shift& s = shiftFor(const_cast<Object&>(carrier));
         if (s.moved) {
             Vec2 q = s.to + Rotate(p.xy() - s.from, s.turn);

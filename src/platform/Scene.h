@@ -2,6 +2,7 @@
 // A scene: its objects, its physics world, its camera, its timers and routines.
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <list>
 #include <memory>
 #include <string>
@@ -22,6 +23,11 @@ struct Camera {
     /// Half the view's height in world units.
     float orthographicSize = 1.2f;
     Color backgroundColor = Color::FromBytes(139, 149, 109);
+    /// An opaque layer over the view (a scene change's cover): at depth `coverDepth` (infinity: none),
+    /// opaque from `coverMin` to `coverMax` (world units). While it spans the whole drawn view, what
+    /// lies farther is hidden and is not drawn.
+    float coverDepth = std::numeric_limits<float>::infinity();
+    Vec2 coverMin, coverMax;
     /// Width / height of the drawn view.
     float aspect() const;
     /// Game-screen pixels (from the bottom-left of the drawn view) to world units.

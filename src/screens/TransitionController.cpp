@@ -1,5 +1,10 @@
 #include "screens/TransitionController.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 #include "platform/Runtime.h"
 
 namespace soar {
@@ -37,13 +42,44 @@ void TransitionController::Start() {
         tiles.push_back(tile);
         offsets_.push_back(at);
     }
+    // A frame hides what is beneath when it fills its whole square and no pixel of it lets anything through.
+    const auto opaque = [](const Sprite& f) {
+        return f.width >= kTileSize * kPixelsPerUnit && f.height >= kTileSize * kPixelsPerUnit && !f.pixels.empty() &&
+               std::all_of(f.pixels.begin(), f.pixels.end(), [](std::uint32_t px) { return (px >> 24) == 0xff; });
+    };
+    for (const SpriteArray* frames : {&inSprites, &outSprites})
+        for (const Sprite* sprite : *frames)
+            if (sprite && opaque(*sprite)) opaque_.push_back(sprite);
     built_ = true;
     Follow();
 }
 
+void TransitionController::MarkCovered() {
+    if (!camera) return;
+    camera->coverDepth = std::numeric_limits<float>::infinity();
+    if (tiles.empty()) return;
+    const SpriteRenderer* first = tiles.front()->renderer();
+    const Sprite* sprite = first ? first->sprite : nullptr;
+    if (!sprite || std::find(opaque_.begin(), opaque_.end(), sprite) == opaque_.end()) return;
+    for (Object* t : tiles) {
+        const SpriteRenderer* r = t->renderer();
+        if (!r || !r->enabled || r->sprite != sprite || r->color.a < 1 || !t->activeInHierarchy()) return;
+    }
+    // The grid is whole, every tile the same opaque frame: from its first tile's corner to its last's.
+    Vec2 lo, hi, a, b;
+    first->Bounds(lo, hi);
+    tiles.back()->renderer()->Bounds(a, b);
+    camera->coverMin = {std::min(lo.x, a.x), std::min(lo.y, a.y)};
+    camera->coverMax = {std::max(hi.x, b.x), std::max(hi.y, b.y)};
+    camera->coverDepth = kDepth;
+}
+
 void TransitionController::Follow() {
-    // The grid rides with the camera, so it covers the view wherever the camera goes.
+    // The grid rides with the camera, so it covers the view wherever the camera goes: on whole
+    // pixels, so that neighbouring tiles never round apart and leave a seam the scene shows through.
     Vec3 c = camera ? camera->position : Vec3{};
+    c.x = std::round(c.x * kPixelsPerUnit) / kPixelsPerUnit;
+    c.y = std::round(c.y * kPixelsPerUnit) / kPixelsPerUnit;
     for (std::size_t i = 0; i < tiles.size(); ++i)
         tiles[i]->setPosition({c.x + offsets_[i].x, c.y + offsets_[i].y, kDepth});
 }
@@ -75,6 +111,7 @@ void TransitionController::Update() {
     }
     // After a cover the tiles stay up until the scene is replaced, still over the view.
     if (!tiles.empty() && tiles.front()->renderer() && tiles.front()->renderer()->enabled) Follow();
+    MarkCovered();
 }
 
 TransitionController& TransitionController::Create(Scene& scene) {

@@ -45,6 +45,11 @@ public:
 
 private:
     void Follow();
+    /// Tells the camera whether the tiles hide the whole view this frame, so that what lies under
+    /// them is not drawn.
+    void MarkCovered();
+    // The frames of the cover that are opaque in every pixel.
+    std::vector<const Sprite*> opaque_;
     // Each tile's place relative to the camera, kept at start.
     std::vector<Vec2> offsets_;
     bool built_ = false;
