@@ -340,6 +340,10 @@ struct ChangeTimes {
     std::string name;
     std::vector<double> longest;
     long frames = 0;
+    /// The longest frame of all the changes: which frame of its change (from 1, the frame that asks),
+    /// and its split into the frame's work and its drawing.
+    long worstAt = 0;
+    double worstWork = 0, worstDraw = 0;
 };
 
 /// Returns the median frame at rest.
@@ -350,11 +354,15 @@ double MeasureSceneChanges(const std::filesystem::path& prefs, const std::string
     if (!runtime) return 0;
     Runtime& rt = *runtime;
     std::vector<double> steady;
+    double lastWork = 0, lastDraw = 0;
     auto frame = [&] {
         auto f0 = Clock::now();
         rt.Frame(1.0 / 60);
+        lastWork = Seconds(f0) * 1e3;
+        auto f1 = Clock::now();
         if (draw) rt.Draw();
-        return Seconds(f0) * 1e3;
+        lastDraw = Seconds(f1) * 1e3;
+        return lastWork + lastDraw;
     };
     auto covered = [&] {
         auto* t = rt.scene().FindBehaviour<TransitionController>();
@@ -374,7 +382,13 @@ double MeasureSceneChanges(const std::filesystem::path& prefs, const std::string
         double worst = 0;
         bool coverUp = false;
         for (long f = 0; f < 600; ++f) {
-            worst = std::max(worst, frame());
+            const double ms = frame();
+            worst = std::max(worst, ms);
+            if (ms > c.worstWork + c.worstDraw) {
+                c.worstAt = f + 1;
+                c.worstWork = lastWork;
+                c.worstDraw = lastDraw;
+            }
             ++c.frames;
             if (&rt.scene() == from || rt.scene().name() != to) continue;
             // The new scene's cover comes up in its first frame and must open again; a level's copies
@@ -407,6 +421,8 @@ double MeasureSceneChanges(const std::filesystem::path& prefs, const std::string
                     "this median, %.1f to the headless median, %.2f of a 1/60 s frame\n",
                     c->name.c_str(), worst, Median(c->longest), c->frames / 5.0, median > 0 ? worst / median : 0,
                     headlessMedian > 0 ? worst / headlessMedian : 0, worst / (1000.0 / 60));
+        std::printf("    the longest is frame %ld of its change: work %.3f ms, drawing %.3f ms\n", c->worstAt,
+                    c->worstWork, c->worstDraw);
     }
     return median;
 }
