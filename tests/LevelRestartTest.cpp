@@ -347,7 +347,8 @@ TEST_F(LevelRestart, LibraryThatCannotBeBuiltStopsItsSlices) {
     RuntimeOptions o = test::HeadlessOptions(dir.path());
     o.dataDir = data.string();
     runtime = std::make_unique<Runtime>(o);
-    EXPECT_FALSE(cm.LoadSlice());  // the file and the table
+    EXPECT_FALSE(cm.LoadSlice());  // the table
+    EXPECT_FALSE(cm.LoadSlice());  // the file
     EXPECT_TRUE(cm.LoadSlice());
     EXPECT_FALSE(cm.chunksLoaded);
     EXPECT_NE(cm.error.find("chunk 1"), std::string::npos) << cm.error;
@@ -366,7 +367,7 @@ struct TitleCase {
     int titleFrames;
     /// Whether the title has built the whole library by the time the level's scene is made.
     bool wholeOnTheTitle;
-    /// Through the play button, or a level loaded at once (the button's cover outlasts the library).
+    /// Through the play button (its cover plays first), or a level loaded at once.
     bool playButton;
 };
 
@@ -413,7 +414,7 @@ TEST_P(LibraryOnTheTitle, FirstRunIsWhole) {
 
 INSTANTIATE_TEST_SUITE_P(TitleFrames, LibraryOnTheTitle,
                          testing::Values(TitleCase{"a level loaded with the library half built", 3, false, false},
-                                         TitleCase{"play in the title's first frame", 1, true, true},
+                                         TitleCase{"play in the title's first frame", 1, false, true},
                                          TitleCase{"play once the library is whole", 90, true, true}));
 
 // Under a closed cover nothing of the scene beneath is drawn, and no frame of a scene change shows it:

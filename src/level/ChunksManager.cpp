@@ -54,6 +54,7 @@ struct ChunksManager::Build {
     LevelController* builder = nullptr;
     pugi::xml_document doc;
     std::vector<pugi::xml_node> nodes;
+    bool parsed = false;
     std::size_t next = 0;
     ChunkFileBudget budget;
     std::vector<std::unique_ptr<Object>> built;
@@ -64,29 +65,36 @@ struct ChunksManager::Build {
 bool ChunksManager::Begin(LevelController* level) {
     const auto started = Clock::now();
     auto b = std::make_shared<Build>();
-    Resources& resources = Runtime::Get().resources();
     if (level) {
         b->builder = level;
     } else {
-        if (!b->table.Load(resources, TemplateLibrary::kPath, error)) return false;
+        if (!b->table.Load(Runtime::Get().resources(), TemplateLibrary::kPath, error)) return false;
         b->ownBuilder.tilePrefabs = b->table.templates;
         b->builder = &b->ownBuilder;
-    }
-    auto text = resources.LoadText(kLibraryPath);
-    if (!text) {
-        error = std::string(kLibraryPath) + ": not found";
-        return false;
-    }
-    if (!ParseChunkDocument(*text, kLibraryPath, b->doc, error)) return false;
-    b->nodes = FindLevelNodes(b->doc);
-    if (b->nodes.empty()) {
-        error = std::string(kLibraryPath) + ": no <level> element";
-        return false;
     }
     // The level scene takes this table from here, so that its tiles and the library's are the same.
     tileTemplates = b->builder->tilePrefabs;
     b->spent = Clock::now() - started;
     build_ = std::move(b);
+    return true;
+}
+
+bool ChunksManager::Parse() {
+    Build& b = *build_;
+    const auto started = Clock::now();
+    auto text = Runtime::Get().resources().LoadText(kLibraryPath);
+    if (!text) {
+        error = std::string(kLibraryPath) + ": not found";
+        return false;
+    }
+    if (!ParseChunkDocument(*text, kLibraryPath, b.doc, error)) return false;
+    b.nodes = FindLevelNodes(b.doc);
+    if (b.nodes.empty()) {
+        error = std::string(kLibraryPath) + ": no <level> element";
+        return false;
+    }
+    b.parsed = true;
+    b.spent += Clock::now() - started;
     return true;
 }
 
@@ -125,7 +133,7 @@ bool ChunksManager::LoadChunks(LevelController& level) {
         build_.reset();
     }
     if (!build_ && !Begin(&level)) return false;
-    if (!Continue(-1)) {
+    if ((!build_->parsed && !Parse()) || !Continue(-1)) {
         build_.reset();
         return false;
     }
@@ -134,8 +142,8 @@ bool ChunksManager::LoadChunks(LevelController& level) {
 
 bool ChunksManager::LoadSlice(long cells) {
     if (chunksLoaded || failed_) return true;
-    // The file and the table make the first slice on their own: together they weigh about a chunk.
-    bool ok = build_ ? Continue(cells) : Begin(nullptr);
+    // The tile table and the file make a slice each, before the chunks.
+    const bool ok = !build_ ? Begin(nullptr) : !build_->parsed ? Parse() : Continue(cells);
     if (!ok) {
         failed_ = true;
         build_.reset();

@@ -45,8 +45,8 @@ public:
     /// Builds the library with `level`'s templates unless it is built; false with `error`. A library
     /// begun in slices is finished with the table it was begun with.
     bool LoadChunks(LevelController& level);
-    /// Builds a slice of the library: the file and the tile table on the first call, then chunks of
-    /// about `cells` cells in all (at least one chunk). True once nothing is left to do: the library
+    /// Builds a slice of the library: the tile table on the first call, the file on the second, then
+    /// chunks of about `cells` cells in all (at least one chunk). True once nothing is left to do: the library
     /// is built, or it cannot be (`error`).
     bool LoadSlice(long cells = kSliceCells);
     /// Chunks built so far, the library finished or not.
@@ -56,15 +56,17 @@ public:
 
     static constexpr const char* kLibraryPath = "levels/chunks/chunks";
     static constexpr const char* kFirstPath = "levels/chunks/first";
-    /// Cells a slice builds: the shipped library's 205,000 cells in some 25 frames of the title
-    /// screen, each well within a drawn frame's time.
-    static constexpr long kSliceCells = 8'000;
+    /// Cells a slice builds: the shipped library's 205,000 cells in some 70 frames of the title
+    /// screen, each a fraction of a drawn frame's time.
+    static constexpr long kSliceCells = 3'000;
 
 private:
     struct Build;
     /// Begins a build with `level` as the builder, or with a table and builder of its own when null;
     /// false with `error`.
     bool Begin(LevelController* level);
+    /// Reads the library's file for the build begun; false with `error`.
+    bool Parse();
     /// Builds chunks up to `cells` cells (all, when negative); false with `error` when one fails.
     bool Continue(long cells);
     // Shared only so that the behaviour stays copyable; a manager is never copied in play.
