@@ -100,6 +100,45 @@ TEST(Headless, AKeyTappedBetweenTwoFramesIsHeldForOne) {
     EXPECT_FALSE(rt.input().GetKey(Key::Right));
 }
 
+// Menus read presses in the frame: each frame in which Down went down.
+struct PressWatcher : BehaviourOf<PressWatcher> {
+    std::vector<long> downFrames;
+    void Update() override {
+        if (Runtime::Get().input().GetKeyDown(Key::Down)) downFrames.push_back(Time::frameCount());
+    }
+};
+
+class QuickTaps : public testing::TestWithParam<int> {};
+
+// A slow frame (a busy browser tab) may take in several taps of one key at once: each still counts, a
+// frame apart, and the key is let go after the last.
+TEST_P(QuickTaps, BetweenTwoFramesCountOnceEach) {
+    const int taps = GetParam();
+    test::TempDir dir;
+    Log::SetQuiet(true);
+    Runtime rt(test::HeadlessOptions(dir.path()));
+    PressWatcher* watcher = nullptr;
+    rt.RegisterScene("T", [&](Scene& s) { watcher = &s.CreateObject("w").AddBehaviour<PressWatcher>(); });
+    rt.LoadScene("T");
+    rt.ApplySceneChange();
+    rt.Run(3);
+    for (int t = 0; t < taps; ++t)
+        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.key.keysym.scancode = SDL_SCANCODE_DOWN;
+            e.key.keysym.sym = SDLK_DOWN;
+            ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+        }
+    rt.Run(4 * taps + 6);
+    ASSERT_EQ(watcher->downFrames.size(), static_cast<std::size_t>(taps));
+    EXPECT_TRUE(std::adjacent_find(watcher->downFrames.begin(), watcher->downFrames.end()) ==
+                watcher->downFrames.end());
+    EXPECT_FALSE(rt.input().GetKey(Key::Down));
+}
+
+INSTANTIATE_TEST_SUITE_P(Taps, QuickTaps, testing::Values(1, 2, 3, 5));
+
 // What each physics step saw, as the player reads it: keys held, touches down and touches that began.
 struct StepWatcher : BehaviourOf<StepWatcher> {
     int keySteps = 0, touchSteps = 0, beganSteps = 0;

@@ -23,7 +23,14 @@ void Input::BeginFrame() {
     down_.fill(false);
     up_.fill(false);
     for (int k = 0; k < kKeys; ++k) {
-        if (!releasePending_[k] || unseen_[k]) continue;
+        if (unseen_[k]) continue;
+        if (pressesWaiting_[k]) {
+            // The next of the taps made between two frames, once a step has seen the one before.
+            --pressesWaiting_[k];
+            held_[k] = down_[k] = unseen_[k] = true;
+            continue;
+        }
+        if (!releasePending_[k]) continue;
         releasePending_[k] = false;
         held_[k] = false;
         up_[k] = true;
@@ -42,8 +49,14 @@ void Input::SetKey(Key k, bool held, InputSource source) {
     std::uint8_t before = holders_[i];
     holders_[i] = held ? before | Bit(source) : before & ~Bit(source);
     if (holders_[i] && !before) {
+        const bool tappedAgain = held_[i] && releasePending_[i];
         releasePending_[i] = false;
-        if (held_[i]) return;  // pressed again before its release was due: one press
+        if (held_[i]) {
+            // Let go and pressed again before its release was due (a slow frame): the press waits for
+            // a frame of its own, so three quick taps of Down still move three rows.
+            if (tappedAgain && pressesWaiting_[i] < kMostWaiting) ++pressesWaiting_[i];
+            return;
+        }
         held_[i] = down_[i] = unseen_[i] = true;
     } else if (!holders_[i] && before) {
         if (unseen_[i] || down_[i]) {
@@ -109,6 +122,7 @@ void Input::PointerUp(InputSource source) {
 }
 
 void Input::ReleaseAll() {
+    pressesWaiting_.fill(0);
     for (int k = 0; k < kKeys; ++k)
         for (InputSource s : {InputSource::Code, InputSource::Device, InputSource::Script})
             SetKey(static_cast<Key>(k), false, s);

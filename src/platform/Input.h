@@ -47,6 +47,7 @@ public:
     void StepSeen();
     /// A key let go before a physics step has seen it stays held until one has (one frame in six runs
     /// no step at 60 frames a second), and one pressed and let go within a frame is held for that frame.
+    /// Pressed again before then, it goes down again in a later frame, once per press.
     void SetKey(Key k, bool held, InputSource source = InputSource::Code);
     /// A touch stays Began until a physics step has seen it.
     void TouchDown(int id, Vec2 position);
@@ -69,6 +70,9 @@ private:
 
     std::vector<Touch> touches_;
     std::array<bool, kKeys> held_{}, down_{}, up_{}, unseen_{}, releasePending_{};
+    // Presses made before the one before them was seen by a step, each owed a frame of its own.
+    static constexpr std::uint8_t kMostWaiting = 8;
+    std::array<std::uint8_t, kKeys> pressesWaiting_{};
     // Which sources hold each key.
     std::array<std::uint8_t, kKeys> holders_{};
     // Touches lifted while still Began: finger id and whether it was cancelled.
