@@ -294,6 +294,9 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{{"--set", "=x"}, false, "--set needs KEY=VALUE, not '=x'"},
         OptionCase{{"--size", "100x50"}, false, "--size needs WIDTHxHEIGHT (at least 160x120), not '100x50'"},
         OptionCase{{"--input"}, false, "--input needs a value"},
+        OptionCase{{"--screenshot", "--seed", "3"}, false, "--screenshot needs a value, not the option '--seed'"},
+        OptionCase{{"--frames", "--headless"}, false, "--frames needs a value, not the option '--headless'"},
+        OptionCase{{"--screenshot", "./--seed"}, true, ""},
         OptionCase{{"--platform", "ios"}, true, ""},
         OptionCase{{"--platform", "xbox"}, false, "--platform needs android, ios or web, not 'xbox'"},
         OptionCase{{"--platform", "Web"}, false, "--platform needs android, ios or web, not 'Web'"}));

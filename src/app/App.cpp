@@ -106,6 +106,12 @@ bool App::ParseOptions(const std::vector<std::string>& args, LaunchOptions& o, s
                 error = a + " needs a value";
                 return false;
             }
+            // "--screenshot --seed 3" would otherwise write a file named --seed; a file of that name is
+            // still reachable as ./--seed.
+            if (args[i + 1].rfind("--", 0) == 0) {
+                error = a + " needs a value, not the option '" + args[i + 1] + "'";
+                return false;
+            }
             out = args[++i];
             return true;
         };
