@@ -76,6 +76,18 @@ TEST(Headless, AMoveAfterTheLiftLeavesTheTouchEnded) {
     EXPECT_TRUE(in.touches().empty());
 }
 
+// A key's press and release waiting in the event queue, as the keyboard leaves them for the next frame.
+bool QueueTap(SDL_Scancode scancode, SDL_Keycode sym) {
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.scancode = scancode;
+        e.key.keysym.sym = sym;
+        if (SDL_PushEvent(&e) != 1) return false;
+    }
+    return true;
+}
+
 // A key pressed and let go between two looks at the keyboard (a stalled frame, say) still counts.
 TEST(Headless, AKeyTappedBetweenTwoFramesIsHeldForOne) {
     test::TempDir dir;
@@ -88,13 +100,7 @@ TEST(Headless, AKeyTappedBetweenTwoFramesIsHeldForOne) {
     rt.LoadScene("T");
     rt.ApplySceneChange();
     rt.Run(1);
-    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
-        SDL_Event e{};
-        e.type = type;
-        e.key.keysym.scancode = SDL_SCANCODE_RIGHT;
-        e.key.keysym.sym = SDLK_RIGHT;
-        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-    }
+    ASSERT_TRUE(QueueTap(SDL_SCANCODE_RIGHT, SDLK_RIGHT)) << SDL_GetError();
     rt.Run(2);
     EXPECT_EQ(watcher->keyFrames, std::vector<long>{2});
     EXPECT_FALSE(rt.input().GetKey(Key::Right));
@@ -122,14 +128,7 @@ TEST_P(QuickTaps, BetweenTwoFramesCountOnceEach) {
     rt.LoadScene("T");
     rt.ApplySceneChange();
     rt.Run(3);
-    for (int t = 0; t < taps; ++t)
-        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
-            SDL_Event e{};
-            e.type = type;
-            e.key.keysym.scancode = SDL_SCANCODE_DOWN;
-            e.key.keysym.sym = SDLK_DOWN;
-            ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-        }
+    for (int t = 0; t < taps; ++t) ASSERT_TRUE(QueueTap(SDL_SCANCODE_DOWN, SDLK_DOWN)) << SDL_GetError();
     rt.Run(4 * taps + 6);
     ASSERT_EQ(watcher->downFrames.size(), static_cast<std::size_t>(taps));
     EXPECT_TRUE(std::adjacent_find(watcher->downFrames.begin(), watcher->downFrames.end()) ==
