@@ -93,15 +93,18 @@ INSTANTIATE_TEST_SUITE_P(Numbers, CounterDigits,
                                          CounterCase{305,
                                                      {"hud_digit_light_3", "hud_digit_light_0", "hud_digit_light_5"}}));
 
+// A scene of the game and its dove counter, with a best score saved.
+auto CounterWithBest(int best, DovesCounterController*& counter) {
+    return [best, &counter](Scene& s) {
+        Runtime::Get().preferences().SetInt("bestScore", best);
+        GameController::Create(s);
+        counter = &DovesCounterController::Create(s);
+    };
+}
+
 TEST(CounterBestMarker, BlinksFromOnePastTheBestAndOnlyThen) {
     DovesCounterController* counter = nullptr;
-    test::HeadlessGame game(
-        [&](Scene& s) {
-            Runtime::Get().preferences().SetInt("bestScore", 25);
-            GameController::Create(s);
-            counter = &DovesCounterController::Create(s);
-        },
-        true);
+    test::HeadlessGame game(CounterWithBest(25, counter), true);
     Frames(game);
     ASSERT_EQ(counter->bestScore, 25);
     GameController::instance->doveCollectedInLevel = 25;
@@ -128,13 +131,7 @@ TEST(CounterBestMarker, BlinksFromOnePastTheBestAndOnlyThen) {
 // run out the marker arms again, the same frame.
 TEST(CounterBestMarker, ArmsAgainWhileTheCountStaysOnePastTheBest) {
     DovesCounterController* counter = nullptr;
-    test::HeadlessGame game(
-        [&](Scene& s) {
-            Runtime::Get().preferences().SetInt("bestScore", 25);
-            GameController::Create(s);
-            counter = &DovesCounterController::Create(s);
-        },
-        true);
+    test::HeadlessGame game(CounterWithBest(25, counter), true);
     Frames(game);
     GameController::instance->doveCollectedInLevel = 26;
     Frames(game);
